@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// An INI file with the semantics of Windows private profiles: sections and keys match without regard
+// to case, missing keys read as the caller's default, writing a key creates its section. The file is
+// code page 932 text with CR LF line ends. Every write goes to disk at once: the file is rewritten
+// through a temporary file and a rename, keeping every other line, comment and the order of the file.
+// A missing or unreadable file reads as empty.
+class IniFile {
+public:
+    enum class Encoding { Cp932, Utf8 };
+
+    explicit IniFile(QString path, Encoding encoding = Encoding::Cp932);
+
+    const QString &path() const { return m_path; }
+
+    QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+    // Decimal, or hexadecimal after "0x"/"0X"; anything else gives the default.
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    bool sectionExists(const QString &section) const;
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+
+    // Writes throw AppError when the file cannot be replaced.
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void eraseKey(const QString &section, const QString &key);
+    void eraseSection(const QString &section);
+
+private:
+    struct Line {
+        QString text;
+        QString section; // the header's name on a section line
+        QString key;     // the key on a key line
+        bool isSection = false;
+        bool isKey = false;
+    };
+
+    QList<Line> load() const;
+    void save(const QList<Line> &lines) const;
+    static Line parse(const QString &text);
+    // Index range [first, end) of the section's lines after its header; first == -1 when missing.
+    static std::pair<int, int> sectionRange(const QList<Line> &lines, const QString &section);
+    static int findKey(const QList<Line> &lines, std::pair<int, int> range, const QString &key);
+
+    QString m_path;
+    Encoding m_encoding;
+};
+
+// Parses an integer as the settings readers do: decimal, or hexadecimal after "0x"/"0X".
+bool parseSettingsInteger(const QString &text, int *value);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "inifile.h"
+
+#include <QDate>
+#include <QString>
+
+// The per-user settings key \Software\Vova. A section is a subkey of the root, a value a named string
+// of that subkey. Integers are decimal text (read also as hexadecimal after "0x"), true/false "1"/"0"
+// (any non-zero number reads true), dates "yyyy/mm/dd". A missing value or one that cannot be read as
+// its type gives the reader's default. The key lives in a file under the user's configuration folder
+// (XDG_CONFIG_HOME), written atomically on every change; every read sees the file as it is now, so
+// several registry objects in one process agree.
+class Registry {
+public:
+    Registry();
+
+    // The file that holds the key.
+    static QString storagePath();
+
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &name) const;
+    QStringList sections() const;
+
+    QString readString(const QString &section, const QString &name, const QString &defaultValue = {}) const;
+    int readInteger(const QString &section, const QString &name, int defaultValue) const;
+    bool readBool(const QString &section, const QString &name, bool defaultValue) const;
+    QDate readDate(const QString &section, const QString &name, const QDate &defaultValue) const;
+
+    void writeString(const QString &section, const QString &name, const QString &value);
+    void writeInteger(const QString &section, const QString &name, int value);
+    void writeBool(const QString &section, const QString &name, bool value);
+    void writeDate(const QString &section, const QString &name, const QDate &value);
+
+    void eraseValue(const QString &section, const QString &name);
+    void eraseSection(const QString &section);
+
+    // The date text of the registry, "yyyy/mm/dd".
+    static QString dateText(const QDate &date);
+    // Reads "yyyy/mm/dd" (one-digit month and day accepted); an invalid date when the text is not one.
+    static QDate parseDate(const QString &text);
+
+private:
+    IniFile m_file;
+};
