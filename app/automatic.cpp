@@ -1,0 +1,5 @@
+#include "automatic.h"
+
+void runAutomaticProcessing(QWidget *)
+{
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "modulelauncher.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class ProgramParts;
+class Registry;
+
+namespace Ui {
+class MainForm;
+}
+
+// The main window "バイク顧客管理システム": six buttons, the menu and a one-panel status bar, from which
+// every function of the program is reached. It switches between the shop's data and the sample data,
+// launches the modules, writes the first-start settings and runs the automatic processing after an
+// activation.
+class MainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    static QString shopCaption() { return QStringLiteral("バイク顧客管理システム"); }
+    static QString sampleCaption() { return QStringLiteral("サンプルデータ"); }
+    static constexpr int helpContext = 7;
+
+    explicit MainForm(ProgramParts &parts, QWidget *parent = nullptr);
+    ~MainForm() override;
+
+    // Switches between the shop's data (alias "Vova") and the sample data ("DadaVira").
+    void switchToSampleData();
+    void switchToShopData();
+    bool usesSampleData() const { return m_sampleData; }
+
+    ModuleLauncher &moduleLauncher() { return m_launcher; }
+    // The processing that the activation timer runs (tests replace it).
+    void setAutomaticProcessing(std::function<void()> processing) { m_automaticProcessing = std::move(processing); }
+    QTimer &automaticTimer() { return m_automaticTimer; }
+
+    // The first-start defaults of the sections Automatic and Configuration.
+    static void writeFirstStartDefaults(Registry &registry, const QDate &today, const QString &programFolder);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FormActivate();
+    void AutoTimerTimer();
+    void KokyakuButtonClick();
+    void KokJyoButtonClick();
+    void BackupButtonClick();
+    void SyasekiButtonClick();
+    void SyaJyoButtonClick();
+    void PrinterSetupItemClick();
+    void ExitItemClick();
+    void OwnerCardItemClick();
+    void PartnerCardItemClick();
+    void AutomaticItemClick();
+    void PostalCodeItemClick();
+    void VersionItemClick();
+
+    void connectCommands();
+    void setHints();
+    void showDataSet(bool sample);
+
+    std::unique_ptr<Ui::MainForm> ui;
+    ProgramParts &m_parts;
+    ModuleLauncher m_launcher;
+    std::unique_ptr<Registry> m_registry;
+    QTimer m_automaticTimer;
+    std::function<void()> m_automaticProcessing;
+    bool m_sampleData = false;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "modulelauncher.h"
+
+#include <QDate>
+
+// What the main window asks of the data module and the customer entry form. The program start wires
+// the real BikeModule and KokyakuForm behind it; the main window itself owns no data.
+class ProgramParts : public ModuleTables {
+public:
+    // Appends a new customer to KokyakuTable (the data module numbers it) and sets its RGIST_DATE.
+    virtual void appendCustomer(const QDate &registrationDate) = 0;
+    // Shows the customer entry form modally with its family panel hidden.
+    virtual void showCustomerEntry() = 0;
+    // Re-derives every customer's postal code from the address.
+    virtual void rederivePostalCodes() = 0;
+};

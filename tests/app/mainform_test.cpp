@@ -1,0 +1,179 @@
+#include "biketest.h"
+#include "mainform.h"
+#include "programparts.h"
+#include "registry.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// The data module and entry form as the main window sees them, recording what it is asked to do.
+class FakeParts : public ProgramParts {
+public:
+    void closeTables() override { log.append("closeTables"), tablesOpen = false; }
+    void openTables() override { log.append("openTables"), tablesOpen = true; }
+    void closeDatabase() override { log.append("closeDatabase"); }
+    void openDatabase(const QString &alias) override
+    {
+        log.append("openDatabase " + alias);
+        if (alias == brokenAlias)
+            throw std::runtime_error("missing");
+        this->alias = alias;
+    }
+    QString databaseAlias() const override { return alias; }
+    void appendCustomer(const QDate &date) override { log.append("appendCustomer " + date.toString(Qt::ISODate)); }
+    void showCustomerEntry() override { log.append("showCustomerEntry"); }
+    void rederivePostalCodes() override { log.append("rederivePostalCodes"); }
+
+    QStringList log;
+    QString alias = "Vova";
+    QString brokenAlias;
+    bool tablesOpen = true;
+};
+
+class MainFormTest : public BikeTest {
+protected:
+    MainFormTest()
+        : form(parts)
+    {
+        form.setAutomaticProcessing([this] { ++processingRuns; });
+    }
+
+    void activate(QWidget &w)
+    {
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+
+    QAction *item(const char *name) { return form.findChild<QAction *>(name); }
+
+    FakeParts parts;
+    MainForm form;
+    int processingRuns = 0;
+};
+
+} // namespace
+
+TEST_F(MainFormTest, FirstActivationWritesTheDefaultsAndTheNextRunsTheProcessingOnce)
+{
+    activate(form);
+    Registry reg;
+    const QDate today = QDate::currentDate();
+    EXPECT_TRUE(reg.readBool("Automatic", "SyakenBoolean", false));
+    EXPECT_EQ(reg.readInteger("Automatic", "SyakenKikan", 0), 30);
+    EXPECT_EQ(reg.readInteger("Automatic", "HokenKikan", 0), 30);
+    EXPECT_EQ(reg.readInteger("Automatic", "HokenDelKikan", 0), 90);
+    EXPECT_EQ(reg.readDate("Automatic", "SyakenKousin", {}), QDate(today.year(), today.month(), 20).addMonths(1));
+    EXPECT_EQ(reg.readDate("Automatic", "HokenKousin", {}), reg.readDate("Automatic", "SyakenKousin", {}));
+    EXPECT_EQ(reg.readDate("Automatic", "HokenDelKousin", {}), today.addDays(90));
+    EXPECT_FALSE(reg.readString("Configuration", "InPath").isEmpty());
+    EXPECT_FALSE(reg.readString("Configuration", "InPath").endsWith('/'));
+    EXPECT_FALSE(form.automaticTimer().isActive());
+    QTest::qWait(700);
+    EXPECT_EQ(processingRuns, 0);
+
+    QWidget other;
+    activate(other);
+    activate(form);
+    EXPECT_TRUE(form.automaticTimer().isActive());
+    QTest::qWait(700);
+    EXPECT_EQ(processingRuns, 1);
+    EXPECT_FALSE(form.automaticTimer().isActive());
+}
+
+TEST_F(MainFormTest, SwitchingToTheSampleDataAndBackChangesCaptionAndMenu)
+{
+    EXPECT_EQ(form.windowTitle(), "バイク顧客管理システム");
+    EXPECT_TRUE(item("SampleDataItem")->isEnabled());
+    EXPECT_FALSE(item("ShopDataItem")->isEnabled());
+
+    item("SampleDataItem")->trigger();
+    EXPECT_EQ(form.windowTitle(), "サンプルデータ");
+    EXPECT_FALSE(item("SampleDataItem")->isEnabled());
+    EXPECT_TRUE(item("ShopDataItem")->isEnabled());
+    EXPECT_EQ(parts.alias, "DadaVira");
+    EXPECT_EQ(parts.log, QStringList({"closeTables", "closeDatabase", "openDatabase DadaVira", "openTables"}));
+
+    parts.log.clear();
+    item("ShopDataItem")->trigger();
+    EXPECT_EQ(form.windowTitle(), "バイク顧客管理システム");
+    EXPECT_TRUE(item("SampleDataItem")->isEnabled());
+    EXPECT_FALSE(item("ShopDataItem")->isEnabled());
+    EXPECT_EQ(parts.log, QStringList({"closeTables", "closeDatabase", "openDatabase Vova", "openTables"}));
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(MainFormTest, AMissingSampleDataIsReportedAndTheShopsDataStaysInUse)
+{
+    parts.brokenAlias = "DadaVira";
+    item("SampleDataItem")->trigger();
+    EXPECT_EQ(messages.texts(), QStringList({"サンプルデータが無いか壊れています"}));
+    EXPECT_EQ(form.windowTitle(), "バイク顧客管理システム");
+    EXPECT_TRUE(item("SampleDataItem")->isEnabled());
+    EXPECT_EQ(parts.alias, "Vova");
+    EXPECT_TRUE(parts.tablesOpen);
+}
+
+TEST_F(MainFormTest, AMissingModuleIsReportedAndTheTablesAreOpenAgain)
+{
+    form.moduleLauncher().setLibraryFileName(Module::Vistrel, "NoSuchVistrel.dll");
+    item("ExplorerItem")->trigger();
+    EXPECT_EQ(messages.texts(), QStringList({"Vistrel.DLLのハンドルがロードできません"}));
+    EXPECT_EQ(parts.log, QStringList({"closeTables", "openTables"}));
+    EXPECT_TRUE(parts.tablesOpen);
+}
+
+TEST_F(MainFormTest, CustomerEntryAppendsACustomerRegisteredTodayAndShowsTheForm)
+{
+    QTest::mouseClick(form.findChild<QPushButton *>("KokyakuButton"), Qt::LeftButton);
+    EXPECT_EQ(parts.log, QStringList({"appendCustomer " + QDate::currentDate().toString(Qt::ISODate),
+                                      "showCustomerEntry"}));
+}
+
+TEST_F(MainFormTest, ClosingAsksAndNoKeepsTheProgramRunning)
+{
+    form.show();
+    messages.queue(msg::Answer::No);
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(messages.lastText(), "B-Zendraを終了します、よろしいでしょうか。");
+
+    messages.queue(msg::Answer::Yes);
+    item("ExitItem")->trigger();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(messages.beeps(), QList<msg::Beep>({msg::Beep::Question}));
+}
+
+TEST_F(MainFormTest, ButtonsAndMenusCarryTheirCaptionsAndHints)
+{
+    const std::tuple<const char *, const char *, const char *> buttons[] = {
+        {"KokyakuButton", "顧客入力(&U)", "新規の顧客入力"},
+        {"KokJyoButton", "顧客情報(&I)", "顧客の検索・閲覧"},
+        {"BackupButton", "バックアップ(&O)", "データの保存と展開"},
+        {"SyasekiButton", "車籍入力(&J)", "新規車籍登録カード"},
+        {"SyaJyoButton", "車籍情報(&K)", "車籍の検索・閲覧"},
+        {"EndButton", "終　了(&E)", "顧客管理の終了"},
+    };
+    for (const auto &[name, caption, tip] : buttons) {
+        auto *button = form.findChild<QPushButton *>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->text(), caption);
+        EXPECT_EQ(button->toolTip(), tip);
+    }
+    EXPECT_EQ(form.findChild<QPushButton *>("KokyakuButton")->statusTip(), "新規の顧客入力をします。");
+    QStringList menus;
+    for (QAction *menu : form.menuBar()->actions())
+        menus.append(menu->text());
+    EXPECT_EQ(menus, QStringList({"ﾌｧｲﾙ(&F)", "表示(&V)", "ﾂｰﾙ(&T)", "ﾍﾙﾌﾟ(&H)"}));
+}
+
+TEST_F(MainFormTest, WindowsThatAreNotThereYetSaySo)
+{
+    item("OwnerCardItem")->trigger();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.lastText().contains("自社登録カード"));
+}

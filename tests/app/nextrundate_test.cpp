@@ -1,0 +1,33 @@
+#include "nextrundate.h"
+
+#include <gtest/gtest.h>
+
+struct NextRunCase {
+    const char *name;
+    int days;
+    QDate reference;
+    QDate today;
+    QDate expected;
+};
+
+TEST(NextRunDate, FollowsThePeriodsCalendar)
+{
+    const NextRunCase cases[] = {
+        {"7 days chosen on the 3rd", 7, {2000, 3, 3}, {2000, 3, 3}, {2000, 3, 8}},
+        {"7 days run on the 8th", 7, {2000, 3, 8}, {2000, 3, 8}, {2000, 3, 15}},
+        {"7 days on the 14th", 7, {2000, 3, 14}, {2000, 3, 14}, {2000, 3, 15}},
+        {"7 days on the 21st", 7, {2000, 3, 21}, {2000, 3, 21}, {2000, 3, 22}},
+        {"7 days on the 22nd", 7, {2000, 3, 22}, {2000, 3, 22}, {2000, 4, 1}},
+        {"7 days late December", 7, {2000, 12, 28}, {2000, 12, 28}, {2001, 1, 1}},
+        {"14 days on the 1st", 14, {2000, 5, 1}, {2000, 5, 1}, {2000, 5, 15}},
+        {"14 days on the 15th", 14, {2000, 5, 15}, {2000, 5, 15}, {2000, 6, 1}},
+        {"14 days late December", 14, {1999, 12, 20}, {1999, 12, 20}, {2000, 1, 1}},
+        {"30 days first start 2000/03/10", 30, {2000, 3, 10}, {2000, 3, 10}, {2000, 4, 20}},
+        {"30 days run on 2000/04/20", 30, {2000, 4, 20}, {2000, 4, 20}, {2000, 5, 20}},
+        {"30 days late December", 30, {2000, 12, 25}, {2000, 12, 25}, {2001, 1, 20}},
+        // A run that is processed late (the run date lies in an earlier month) keeps this month's 20th.
+        {"30 days processed a month late", 30, {2000, 4, 20}, {2000, 5, 3}, {2000, 5, 20}},
+    };
+    for (const NextRunCase &c : cases)
+        EXPECT_EQ(nextRunDate(c.days, c.reference, c.today), c.expected) << c.name;
+}
