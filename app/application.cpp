@@ -1,18 +1,74 @@
 #include "application.h"
 
+#include "bikemodule.h"
+#include "bikeprogramparts.h"
+#include "errors.h"
+#include "mainform.h"
+#include "messages.h"
+#include "shippedfiles.h"
+#include "singleinstance.h"
+#include "splashwindow.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+// Brings the program's foremost window to the front: the modal window in use, or else the main window.
+void bringToFront(QWidget *mainWindow)
+{
+    QWidget *window = QApplication::activeModalWidget();
+    if (!window)
+        window = mainWindow;
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
 
 int runBike(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("バイク顧客管理"));
-    // The main window arrives with the program-start work; until then the program opens an empty frame.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("バイク顧客管理システム"));
-    window.setCentralWidget(new QLabel(QStringLiteral("バイク顧客管理システム"), &window));
-    window.resize(480, 320);
-    window.show();
+    QApplication::setApplicationDisplayName(applicationTitle());
+
+    // One instance only: a second start brings the running one to the front and ends.
+    SingleInstance instance(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    if (!instance.acquire()) {
+        if (instance.failed())
+            msg::error(QStringLiteral("プログラムを起動できません"));
+        return 0;
+    }
+
+    QPointer<SplashWindow> splash = new SplashWindow;
+    splash->showNow();
+
+    runGuarded(installShippedFiles);
+
+    // The long-lived parts: the main window, the customer entry form, the data module and the vehicle
+    // card. The data module is constructed first so the others can refer to it; it opens its database
+    // and tables after the main window and the entry form exist.
+    BikeModule module;
+    BikeProgramParts parts(module);
+    MainForm mainForm(parts);
+    mainForm.setObjectName(QStringLiteral("MainForm"));
+
+    const bool sample = startsOnSampleData(QCoreApplication::arguments());
+    bool started = runGuarded([&] { module.start(sample); });
+    if (!started && sample) {
+        // The sample data is missing or damaged (already reported): carry on with the shop's data.
+        started = runGuarded([&] { module.start(false); });
+    }
+    mainForm.showDataSet(started && sample);
+
+    QObject::connect(&instance, &SingleInstance::activationRequested, &mainForm, [&] { bringToFront(&mainForm); });
+    QObject::connect(&mainForm, &MainForm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    mainForm.show();
+    mainForm.activateWindow();
+    if (splash)
+        splash->finish();
     return app.exec();
 }

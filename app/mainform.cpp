@@ -161,6 +161,7 @@ void MainForm::closeEvent(QCloseEvent *event)
     m_automaticTimer.stop();
     m_registry.reset();
     event->accept();
+    Q_EMIT closed();
 }
 
 void MainForm::KokyakuButtonClick()

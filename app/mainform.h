@@ -33,6 +33,8 @@ public:
     void switchToSampleData();
     void switchToShopData();
     bool usesSampleData() const { return m_sampleData; }
+    // Shows which data set is in use: the caption and the two menu items.
+    void showDataSet(bool sample);
 
     ModuleLauncher &moduleLauncher() { return m_launcher; }
     // The processing that the activation timer runs (tests replace it).
@@ -41,6 +43,10 @@ public:
 
     // The first-start defaults of the sections Automatic and Configuration.
     static void writeFirstStartDefaults(Registry &registry, const QDate &today, const QString &programFolder);
+
+Q_SIGNALS:
+    // The user confirmed closing the main window: the program ends.
+    void closed();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -65,7 +71,6 @@ private:
 
     void connectCommands();
     void setHints();
-    void showDataSet(bool sample);
 
     std::unique_ptr<Ui::MainForm> ui;
     ProgramParts &m_parts;
