@@ -1,0 +1,139 @@
+#include "datalink.h"
+
+#include "dbgrid.h"
+
+#include "datasource.h"
+
+#include <QWidget>
+
+FieldDataLink::FieldDataLink(QWidget *control)
+    : QObject(control)
+{
+}
+
+FieldDataLink::~FieldDataLink()
+{
+    if (m_source)
+        m_source->removeCommitHandlers(this);
+}
+
+QWidget *FieldDataLink::control() const
+{
+    return static_cast<QWidget *>(parent());
+}
+
+void FieldDataLink::setDataSource(db::DataSource *source)
+{
+    if (m_source == source)
+        return;
+    if (m_source)
+        m_source->removeCommitHandlers(this);
+    m_source = source;
+    connectSource();
+    reload();
+}
+
+void FieldDataLink::setFieldName(const QString &name)
+{
+    m_fieldName = name;
+    reload();
+}
+
+void FieldDataLink::setCommit(std::function<void()> commit)
+{
+    m_commit = std::move(commit);
+    connectSource();
+}
+
+void FieldDataLink::connectSource()
+{
+    for (const auto &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    if (!m_source)
+        return;
+    m_source->removeCommitHandlers(this);
+    if (m_commit) {
+        m_source->addCommitHandler(this, [this] {
+            if (field())
+                m_commit();
+        });
+    }
+    auto stateChanged = [this] {
+        reload();
+        Q_EMIT editingChanged(canModify());
+    };
+    m_connections = {
+        connect(m_source, &db::DataSource::stateChanged, this, stateChanged),
+        connect(m_source, &db::DataSource::datasetChanged, this, stateChanged),
+        connect(m_source, &db::DataSource::dataChanged, this, &FieldDataLink::reload),
+        connect(m_source, &db::DataSource::scrolled, this, &FieldDataLink::reload),
+        connect(m_source, &db::DataSource::recordChanged, this, &FieldDataLink::onRecordChanged),
+    };
+}
+
+void FieldDataLink::onRecordChanged(db::Field *changed)
+{
+    if (!changed || changed == field())
+        reload();
+}
+
+db::Dataset *FieldDataLink::dataset() const
+{
+    return m_source ? m_source->dataset() : nullptr;
+}
+
+db::Field *FieldDataLink::field() const
+{
+    db::Dataset *ds = dataset();
+    if (!ds || !ds->isOpen() || m_fieldName.isEmpty())
+        return nullptr;
+    return ds->findField(m_fieldName);
+}
+
+bool FieldDataLink::isEditing() const
+{
+    const db::Dataset *ds = dataset();
+    return ds && ds->isEditing();
+}
+
+bool FieldDataLink::canModify() const
+{
+    const db::Field *f = field();
+    return isEditing() && f && !f->isReadOnly() && !f->isLookup() && !m_readOnly;
+}
+
+bool FieldDataLink::edit()
+{
+    if (m_readOnly || !m_source || !field())
+        return false;
+    return m_source->edit() && canModify();
+}
+
+void FieldDataLink::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    Q_EMIT editingChanged(canModify());
+}
+
+void FieldDataLink::reload()
+{
+    if (m_load)
+        m_load();
+}
+
+QWidget *FieldDataLink::controlForField(QWidget *window, const db::Dataset *dataset, const QString &fieldName)
+{
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (auto *grid = qobject_cast<DBGrid *>(widget)) {
+            if (grid->dataSource() && grid->dataSource()->dataset() == dataset && grid->columnOfField(fieldName) >= 0)
+                return grid;
+            continue;
+        }
+        const auto *link = widget->findChild<FieldDataLink *>(QString(), Qt::FindDirectChildrenOnly);
+        if (link && link->dataset() == dataset && link->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return widget;
+    }
+    return nullptr;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "datasource.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace db {
+class DataSource;
+class Dataset;
+class Field;
+} // namespace db
+
+// The link between one control and one field of a data source's current record, used by every
+// data-aware control. The control gives two callables: `load` shows the field's value (called when the
+// record moves, the records change, the field changes or the editing state changes) and `commit` writes
+// the control's pending text through the field (called by the dataset before it posts, and by the
+// control when the user leaves it). The link is a child of its control, so that forms and the record
+// rules find the control that shows a field (controlForField).
+//
+// A control writes only while its dataset is in edit or insert state: the link does not start editing
+// by itself unless the data source's auto-edit is on.
+class FieldDataLink : public QObject {
+    Q_OBJECT
+public:
+    explicit FieldDataLink(QWidget *control);
+    ~FieldDataLink() override;
+
+    void setDataSource(db::DataSource *source);
+    db::DataSource *dataSource() const { return m_source; }
+    void setFieldName(const QString &name);
+    const QString &fieldName() const { return m_fieldName; }
+
+    void setLoad(std::function<void()> load) { m_load = std::move(load); }
+    void setCommit(std::function<void()> commit);
+
+    QWidget *control() const;
+    db::Dataset *dataset() const;
+    // The field of the open dataset; nullptr while unbound, closed or missing.
+    db::Field *field() const;
+    // Edit or insert state.
+    bool isEditing() const;
+    // True when the control may change the field now: editing (after starting it when the data source's
+    // auto-edit is on), the field exists and neither it nor the link is read-only.
+    bool canModify() const;
+    bool edit();
+
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+
+    // Runs load now.
+    void reload();
+
+    // The first control in the window, in creation order, that shows the dataset's field: a data-aware
+    // control bound to it or a data grid with a column of it. nullptr when none does.
+    static QWidget *controlForField(QWidget *window, const db::Dataset *dataset, const QString &fieldName);
+
+Q_SIGNALS:
+    // The editing state or the read-only flag changed; controls update their read-only look.
+    void editingChanged(bool canModify);
+
+private:
+    void connectSource();
+    void onRecordChanged(db::Field *field);
+
+    QPointer<db::DataSource> m_source;
+    QString m_fieldName;
+    std::function<void()> m_load;
+    std::function<void()> m_commit;
+    bool m_readOnly = false;
+    QList<QMetaObject::Connection> m_connections;
+};

@@ -1,0 +1,627 @@
+#include "dbgrid.h"
+
+#include "compostring.h"
+#include "editmask.h"
+#include "errors.h"
+
+#include "datasource.h"
+#include "field.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStyledItemDelegate>
+
+namespace {
+
+DBGrid::ValueText &installedValueText()
+{
+    static DBGrid::ValueText text;
+    return text;
+}
+
+QString editorText(const QWidget *editor)
+{
+    if (const auto *combo = qobject_cast<const QComboBox *>(editor))
+        return combo->currentText();
+    if (const auto *line = qobject_cast<const QLineEdit *>(editor))
+        return line->text();
+    return {};
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------------------ DBGridDelegate
+
+// The cell editors: a line edit, or an editable combo box for a column with a pick list. Both refuse
+// what the field does not accept and take the column's input mode.
+class DBGridDelegate : public QStyledItemDelegate {
+public:
+    explicit DBGridDelegate(DBGrid *grid)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const int column = index.column();
+        const DBGridColumn &def = m_grid->m_columns.at(column);
+        auto fieldGetter = [grid = m_grid, column] { return static_cast<const db::Field *>(grid->m_model->fieldAt(column)); };
+        QWidget *editor = nullptr;
+        QLineEdit *line = nullptr;
+        if (!def.pickList.isEmpty()) {
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->addItems(def.pickList);
+            line = combo->lineEdit();
+            QObject::connect(combo, &QComboBox::activated, m_grid, [grid = m_grid] { grid->m_editorModified = true; });
+            editor = combo;
+        } else {
+            line = new QLineEdit(parent);
+            editor = line;
+        }
+        line->setValidator(new FieldValidator(fieldGetter, line));
+        line->setFrame(false);
+        QObject::connect(line, &QLineEdit::textEdited, m_grid, [grid = m_grid] { grid->m_editorModified = true; });
+        applyInputMode(editor, def.inputMode);
+        if (editor != line)
+            applyInputMode(line, def.inputMode);
+        m_grid->m_editor = editor;
+        m_grid->m_editorColumn = column;
+        m_grid->m_editorModified = false;
+        QObject::connect(editor, &QObject::destroyed, m_grid, [grid = m_grid] { grid->editorDestroyed(); });
+        m_grid->editorCreated(editor);
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            combo->setCurrentIndex(combo->findText(text));
+            combo->setEditText(text);
+        } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            line->setText(text);
+        }
+    }
+
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override
+    {
+        runGuarded([this] { m_grid->commitEditor(); });
+    }
+
+private:
+    DBGrid *m_grid;
+};
+
+// -------------------------------------------------------------------------------------- DatasetModel
+
+DatasetModel::DatasetModel(DBGrid *grid)
+    : QAbstractTableModel(grid)
+    , m_grid(grid)
+{
+}
+
+db::Dataset *DatasetModel::dataset() const
+{
+    return m_source ? m_source->dataset() : nullptr;
+}
+
+void DatasetModel::setDataSource(db::DataSource *source)
+{
+    for (const auto &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_source = source;
+    if (m_source) {
+        m_connections = {
+            connect(m_source, &db::DataSource::dataChanged, this, &DatasetModel::reset),
+            connect(m_source, &db::DataSource::stateChanged, this, &DatasetModel::reset),
+            connect(m_source, &db::DataSource::datasetChanged, this, &DatasetModel::reset),
+            connect(m_source, &db::DataSource::scrolled, this, [this] {
+                if (rowCount() > 0) {
+                    Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+                    Q_EMIT headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+                }
+                Q_EMIT currentRecordMoved();
+            }),
+            connect(m_source, &db::DataSource::recordChanged, this, [this] {
+                const int row = currentRow();
+                if (row >= 0 && columnCount() > 0)
+                    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+            }),
+        };
+    }
+    reset();
+}
+
+void DatasetModel::reset()
+{
+    beginResetModel();
+    const db::Dataset *ds = dataset();
+    m_insertRow = -1;
+    if (ds && ds->isOpen() && ds->state() == db::DatasetState::Insert)
+        m_insertRow = std::clamp(ds->recNo() - 1, 0, ds->recordCount());
+    if (m_grid->m_autoColumns)
+        m_grid->rebuildAutoColumns();
+    endResetModel();
+    m_grid->applyColumnWidths();
+    Q_EMIT currentRecordMoved();
+}
+
+int DatasetModel::insertRow() const
+{
+    return m_insertRow;
+}
+
+int DatasetModel::rowCount(const QModelIndex &parent) const
+{
+    const db::Dataset *ds = dataset();
+    if (parent.isValid() || !ds || !ds->isOpen())
+        return 0;
+    return ds->recordCount() + (m_insertRow >= 0 ? 1 : 0);
+}
+
+int DatasetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_grid->columnCount();
+}
+
+int DatasetModel::currentRow() const
+{
+    if (m_insertRow >= 0)
+        return m_insertRow;
+    const db::Dataset *ds = dataset();
+    return ds && ds->isOpen() && ds->recNo() > 0 ? ds->recNo() - 1 : -1;
+}
+
+db::Field *DatasetModel::fieldAt(int column) const
+{
+    db::Dataset *ds = dataset();
+    if (!ds || !ds->isOpen() || column < 0 || column >= m_grid->columnCount())
+        return nullptr;
+    return ds->findField(m_grid->columns().at(column).fieldName);
+}
+
+QString DatasetModel::cellText(int row, int column, bool forEditing) const
+{
+    db::Field *field = fieldAt(column);
+    if (!field)
+        return {};
+    if (row == currentRow())
+        return forEditing ? field->editText() : field->displayText();
+    if (m_insertRow >= 0 && row > m_insertRow)
+        --row; // rows after the inserted one are the stored rows shifted down by one
+    const db::Dataset *ds = dataset();
+    // While inserting, the record that was current before the insert is still the cursor's position.
+    const std::optional<QVariant> value = ds->valueAt(row + 1 - ds->recNo(), field->fieldName());
+    return value ? DBGrid::valueText(*field, *value) : QString();
+}
+
+QVariant DatasetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const bool selected = index.row() == currentRow() && index.column() == m_grid->selectedIndex();
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(index.row(), index.column(), false);
+    case Qt::EditRole:
+        return cellText(index.row(), index.column(), true);
+    case Qt::BackgroundRole:
+        if (selected && m_grid->m_selectedBackground.isValid())
+            return m_grid->m_selectedBackground;
+        if (!selected || !m_grid->m_selectedBackground.isValid()) {
+            const QColor &row = (index.row() + 1) % 2 ? m_grid->m_oddBackground : m_grid->m_evenBackground;
+            if (row.isValid())
+                return row;
+        }
+        return {};
+    case Qt::ForegroundRole:
+        if (selected && m_grid->m_selectedText.isValid())
+            return m_grid->m_selectedText;
+        if (m_grid->m_oddBackground.isValid())
+            return QColor(Qt::black);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section < m_grid->columnCount() ? m_grid->columns().at(section).title : QString();
+    if (section != currentRow())
+        return QString();
+    const db::Dataset *ds = dataset();
+    return ds && ds->state() == db::DatasetState::Insert ? QStringLiteral("*")
+         : ds && ds->isEditing()                         ? QStringLiteral("I")
+                                                         : QStringLiteral("▶");
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_grid->cellEditable(index))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+// -------------------------------------------------------------------------------------------- DBGrid
+
+DBGrid::DBGrid(QWidget *parent)
+    : QTableView(parent)
+    , m_model(new DatasetModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new DBGridDelegate(this));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("▶")) + 10);
+    horizontalHeader()->setHighlightSections(false);
+    connect(m_model, &DatasetModel::currentRecordMoved, this, &DBGrid::followDataset);
+}
+
+DBGrid::~DBGrid()
+{
+    if (m_source)
+        m_source->removeCommitHandlers(this);
+}
+
+void DBGrid::setDataSource(db::DataSource *source)
+{
+    if (m_source)
+        m_source->removeCommitHandlers(this);
+    m_source = source;
+    if (m_source)
+        m_source->addCommitHandler(this, [this] { commitEditor(); });
+    m_model->setDataSource(source);
+}
+
+db::Dataset *DBGrid::dataset() const
+{
+    return m_model->dataset();
+}
+
+void DBGrid::setColumns(const QList<DBGridColumn> &columns)
+{
+    m_columns = columns;
+    m_autoColumns = columns.isEmpty();
+    m_model->reset();
+}
+
+const QList<DBGridColumn> &DBGrid::columns() const
+{
+    return m_columns;
+}
+
+void DBGrid::rebuildAutoColumns()
+{
+    m_columns.clear();
+    const db::Dataset *ds = m_model->dataset();
+    if (!ds || !ds->isOpen())
+        return;
+    for (const db::Field *field : ds->fields()) {
+        if (field->isVisible())
+            m_columns.append({field->fieldName(), field->displayLabel(), {}, false, InputMode::Hiragana, 0});
+    }
+}
+
+void DBGrid::applyColumnWidths()
+{
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const DBGridColumn &column = m_columns.at(i);
+        int width = column.width;
+        if (width <= 0) {
+            const db::Field *field = m_model->fieldAt(i);
+            const int chars = field ? std::clamp(field->displayWidth(), 4, 30) : 10;
+            width = std::max(chars * digit, fontMetrics().horizontalAdvance(column.title)) + 12;
+        }
+        setColumnWidth(i, width);
+    }
+}
+
+int DBGrid::columnOfField(const QString &fieldName) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void DBGrid::setColumnTitle(int column, const QString &title)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    m_autoColumns = false;
+    m_columns[column].title = title;
+    Q_EMIT m_model->headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void DBGrid::setColumnTitles(const QStringList &titles)
+{
+    for (int i = 0; i < titles.size() && i < m_columns.size(); ++i)
+        setColumnTitle(i, titles.at(i));
+}
+
+void DBGrid::setPickList(int column, const QStringList &items)
+{
+    if (column >= 0 && column < m_columns.size())
+        m_columns[column].pickList = items;
+}
+
+int DBGrid::selectedIndex() const
+{
+    return m_columns.isEmpty() ? -1 : std::clamp(m_selectedColumn, 0, int(m_columns.size()) - 1);
+}
+
+void DBGrid::setSelectedIndex(int column)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    const int row = m_model->currentRow();
+    if (row >= 0) {
+        setCurrentIndex(m_model->index(row, column));
+    } else if (column != m_selectedColumn) {
+        const int previous = m_selectedColumn;
+        m_selectedColumn = column;
+        Q_EMIT columnExit(previous);
+        Q_EMIT columnEnter(column);
+    }
+}
+
+QString DBGrid::selectedFieldName() const
+{
+    const int column = selectedIndex();
+    return column >= 0 ? m_columns.at(column).fieldName : QString();
+}
+
+db::Field *DBGrid::selectedField() const
+{
+    return m_model->fieldAt(selectedIndex());
+}
+
+void DBGrid::setSelectedCellColors(const QColor &text, const QColor &background)
+{
+    m_selectedText = text;
+    m_selectedBackground = background;
+    viewport()->update();
+}
+
+void DBGrid::setRowBackgrounds(const QColor &odd, const QColor &even)
+{
+    m_oddBackground = odd;
+    m_evenBackground = even;
+    viewport()->update();
+}
+
+bool DBGrid::cellEditable(const QModelIndex &index) const
+{
+    const db::Dataset *ds = m_model->dataset();
+    if (!index.isValid() || !ds || !ds->isEditing() || index.row() != m_model->currentRow())
+        return false;
+    const db::Field *field = m_model->fieldAt(index.column());
+    return field && !m_columns.at(index.column()).readOnly && !field->isReadOnly() && !field->isLookup();
+}
+
+bool DBGrid::isEditorOpen() const
+{
+    return m_editor && state() == QAbstractItemView::EditingState;
+}
+
+bool DBGrid::openEditor()
+{
+    if (isEditorOpen())
+        return true;
+    const QModelIndex index = currentIndex();
+    if (!cellEditable(index))
+        return false;
+    return QTableView::edit(index, QAbstractItemView::EditKeyPressed, nullptr);
+}
+
+bool DBGrid::dropDownPickList()
+{
+    if (!openEditor())
+        return false;
+    if (auto *combo = qobject_cast<QComboBox *>(m_editor.data()))
+        combo->showPopup();
+    return true;
+}
+
+void DBGrid::commitEditor()
+{
+    if (!m_editor || !m_editorModified)
+        return;
+    db::Field *field = m_model->fieldAt(m_editorColumn);
+    if (!field)
+        return;
+    field->setText(editorText(m_editor));
+    m_editorModified = false;
+}
+
+void DBGrid::moveToNextCell()
+{
+    if (isEditorOpen()) {
+        if (!runGuarded([this] { commitEditor(); }))
+            return;
+        closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+    }
+    const int column = selectedIndex();
+    if (column + 1 < columnCount()) {
+        setSelectedIndex(column + 1);
+    } else {
+        if (!runGuarded([this] {
+                if (db::Dataset *ds = dataset())
+                    ds->next();
+            }))
+            return;
+        setSelectedIndex(0);
+    }
+    if (cellEditable(currentIndex()) && !isEditorOpen())
+        openEditor();
+}
+
+int DBGrid::visibleRowCount() const
+{
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    return std::max(1, viewport()->height() / rowHeight);
+}
+
+void DBGrid::setPopupMenu(QMenu *menu)
+{
+    m_popup = menu;
+}
+
+void DBGrid::setValueText(ValueText text)
+{
+    installedValueText() = std::move(text);
+}
+
+QString DBGrid::valueText(const db::Field &field, const QVariant &value)
+{
+    if (installedValueText())
+        return installedValueText()(field, value);
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (field.dataType() == db::FieldType::Date) {
+        const QDate date = value.typeId() == QMetaType::QDate ? value.toDate() : QDate::fromString(value.toString(), Qt::ISODate);
+        return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : value.toString();
+    }
+    return value.toString();
+}
+
+void DBGrid::followDataset()
+{
+    const int row = m_model->currentRow();
+    if (row < 0 || m_columns.isEmpty())
+        return;
+    const QModelIndex index = m_model->index(row, selectedIndex());
+    if (index == currentIndex())
+        return;
+    m_following = true;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+    m_following = false;
+}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_following || !current.isValid())
+        return;
+    if (current.row() != m_model->currentRow()) {
+        const int target = current.row();
+        const bool moved = runGuarded([this, target] {
+            db::Dataset *ds = dataset();
+            if (!ds)
+                return;
+            // The view rows are the record numbers less one; while inserting, the row of the new record
+            // sits in between, so rows below it belong to one record number less.
+            const int insertRow = m_model->currentRow();
+            const bool inserting = ds->state() == db::DatasetState::Insert;
+            const int recNo = inserting && target > insertRow ? target : target + 1;
+            ds->setRecNo(recNo);
+        });
+        if (!moved) {
+            followDataset();
+            return;
+        }
+    }
+    const int column = current.column();
+    if (column != m_selectedColumn) {
+        const int before = m_selectedColumn;
+        m_selectedColumn = column;
+        Q_EMIT columnExit(before);
+        Q_EMIT columnEnter(column);
+    }
+    viewport()->update();
+}
+
+bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (trigger != QAbstractItemView::AllEditTriggers && trigger != QAbstractItemView::NoEditTriggers
+        && !cellEditable(index))
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event)
+{
+    // Typing into a cell that cannot be edited now changes nothing (no jump to a matching row).
+    if (!event->text().isEmpty() && event->text().at(0).isPrint() && !cellEditable(currentIndex())) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DBGrid::inputMethodEvent(QInputMethodEvent *event)
+{
+    // Committed text opens the cell editor and goes into it, as a typed key does; a cell that cannot be
+    // edited now drops it.
+    event->accept();
+    if (!cellEditable(currentIndex()) || !openEditor() || !m_editor)
+        return;
+    QWidget *target = m_editor;
+    if (auto *combo = qobject_cast<QComboBox *>(target))
+        target = combo->lineEdit();
+    QCoreApplication::sendEvent(target, event);
+}
+
+void DBGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_popup)
+        m_popup->exec(event->globalPos());
+}
+
+void DBGrid::editorCreated(QWidget *)
+{
+}
+
+void DBGrid::editorDestroyed()
+{
+    m_editor = nullptr;
+    m_editorModified = false;
+    m_editorColumn = -1;
+}
+
+// --------------------------------------------------------------------------------------- TDBGridKana
+
+TDBGridKana::TDBGridKana(QWidget *parent)
+    : DBGrid(parent)
+{
+}
+
+// The grid passes committed text on to its cell editor, so watching the editors sees every commit once.
+void TDBGridKana::editorCreated(QWidget *editor)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        combo->lineEdit()->installEventFilter(this);
+    else
+        editor->installEventFilter(this);
+}
+
+bool TDBGridKana::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != this) {
+        const QString reading = committedReading(event);
+        if (!reading.isEmpty())
+            Q_EMIT OnCompositionStr(this, reading);
+    }
+    return DBGrid::eventFilter(watched, event);
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "inputmode.h"
+
+#include "datasource.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QMenu>
+#include <QPointer>
+#include <QStringList>
+#include <QTableView>
+
+#include <functional>
+
+class DBGrid;
+
+namespace db {
+class DataSource;
+class Dataset;
+class Field;
+} // namespace db
+
+// A column of a data grid: the field it shows, its title, an optional pick list offered by its cell
+// editor, whether it is read-only, the input mode of its cell editor and its width in pixels (0: fit).
+struct DBGridColumn {
+    QString fieldName;
+    QString title;
+    QStringList pickList;
+    bool readOnly = false;
+    InputMode inputMode = InputMode::Hiragana;
+    int width = 0;
+};
+
+// The table model over a dataset behind a data grid. The dataset keeps only row identities and fetches
+// rows in pages, and the model asks only for the rows the view paints, so a grid over a table of a
+// million rows opens and scrolls at once. The current record comes from the field itself (display
+// text, edit buffer); other rows are read by their distance from it. While a record is inserted the
+// new record is shown as an extra row at the current position.
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DatasetModel(DBGrid *grid);
+
+    void setDataSource(db::DataSource *source);
+    db::Dataset *dataset() const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // The view row of the current record; -1 when there is none.
+    int currentRow() const;
+    // The field of a column; nullptr when the dataset lacks it or is closed.
+    db::Field *fieldAt(int column) const;
+    // Re-reads everything (columns or records changed).
+    void reset();
+
+Q_SIGNALS:
+    // The dataset moved to another record, or the records changed: the view follows the current record.
+    void currentRecordMoved();
+
+private:
+    QString cellText(int row, int column, bool forEditing) const;
+    int insertRow() const; // view row of a record being inserted; -1 otherwise
+
+    DBGrid *m_grid;
+    QPointer<db::DataSource> m_source;
+    QList<QMetaObject::Connection> m_connections;
+    int m_insertRow = -1;
+};
+
+// A data grid over a dataset (a Delphi-style DBGrid): the row of the current record follows the dataset
+// and choosing a row moves the dataset. Cells are edited only while the dataset is in edit or insert
+// state, in the current row; F2 (or typing) opens the cell editor, which writes through the field when
+// it closes or before the dataset posts.
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    // How another row's value is shown (the current row uses the field's own display text). Dates read as
+    // "yyyy/MM/dd" unless the program installs its own text (era dates) with setValueText.
+    using ValueText = std::function<QString(const db::Field &field, const QVariant &value)>;
+
+    explicit DBGrid(QWidget *parent = nullptr);
+    ~DBGrid() override;
+
+    void setDataSource(db::DataSource *source);
+    db::DataSource *dataSource() const { return m_source; }
+    db::Dataset *dataset() const;
+
+    // Columns; without any, the grid shows every field of the dataset under its name.
+    void setColumns(const QList<DBGridColumn> &columns);
+    const QList<DBGridColumn> &columns() const;
+    int columnCount() const { return int(columns().size()); }
+    int columnOfField(const QString &fieldName) const; // -1 when no column shows it
+    void setColumnTitle(int column, const QString &title);
+    void setColumnTitles(const QStringList &titles); // from the first column on
+    void setPickList(int column, const QStringList &items);
+
+    // The selected column and its field.
+    int selectedIndex() const;
+    void setSelectedIndex(int column);
+    QString selectedFieldName() const;
+    db::Field *selectedField() const;
+
+    // Colours: the selected cell, and the backgrounds of rows with odd and even record numbers (text
+    // black). Unset colours leave the style's look.
+    void setSelectedCellColors(const QColor &text, const QColor &background);
+    void setRowBackgrounds(const QColor &odd, const QColor &even);
+
+    // The cell editor.
+    bool isEditorOpen() const;
+    QWidget *cellEditor() const { return m_editor; }
+    // Opens the cell editor of the selected cell, as F2 does; false when the cell cannot be edited now.
+    bool openEditor();
+    // Opens the cell editor with its pick list dropped down.
+    bool dropDownPickList();
+    // Enter as Tab: writes the open editor, moves to the next column (the first column of the next
+    // record after the last) and opens the editor there when that cell can be edited.
+    void moveToNextCell();
+    // Writes the open editor's text through the field; throws what the field throws.
+    void commitEditor();
+
+    // The number of data rows the grid shows at its present height.
+    int visibleRowCount() const;
+
+    void setPopupMenu(QMenu *menu);
+    QMenu *popupMenu() const { return m_popup; }
+
+    static void setValueText(ValueText text);
+    static QString valueText(const db::Field &field, const QVariant &value);
+
+Q_SIGNALS:
+    void columnExit(int column);
+    void columnEnter(int column);
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    // A new cell editor exists (TDBGridKana watches it).
+    virtual void editorCreated(QWidget *editor);
+
+private:
+    friend class DBGridDelegate;
+    friend class DatasetModel;
+
+    void followDataset();
+    void editorDestroyed();
+    void rebuildAutoColumns();
+    void applyColumnWidths();
+    bool cellEditable(const QModelIndex &index) const;
+
+    DatasetModel *m_model;
+    QPointer<db::DataSource> m_source;
+    QList<DBGridColumn> m_columns;
+    bool m_autoColumns = true;
+    bool m_following = false;
+    int m_selectedColumn = 0;
+    int m_editorColumn = -1;
+    QPointer<QWidget> m_editor;
+    bool m_editorModified = false;
+    QPointer<QMenu> m_popup;
+    QColor m_selectedText, m_selectedBackground, m_oddBackground, m_evenBackground;
+};
+
+// A data grid that reports the readings of text the input method commits in its cells, like
+// TCompoString does for an edit.
+class TDBGridKana : public DBGrid {
+    Q_OBJECT
+public:
+    explicit TDBGridKana(QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void OnCompositionStr(QObject *sender, const QString &value);
+
+protected:
+    void editorCreated(QWidget *editor) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};

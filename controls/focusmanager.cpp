@@ -1,0 +1,98 @@
+#include "focusmanager.h"
+
+#include "dbgrid.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+// QWidget::focusNextPrevChild is protected; its member pointer reached through a derived class is
+// an ordinary QWidget member pointer, so the window's own tab-order walk can be used.
+struct FocusAccess : QWidget {
+    using QWidget::focusNextPrevChild;
+};
+
+DBGrid *gridOf(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *grid = qobject_cast<DBGrid *>(w))
+            return grid;
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+bool isEnter(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+FocusManager::FocusManager(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{
+    qApp->installEventFilter(this);
+}
+
+FocusManager::~FocusManager()
+{
+    qApp->removeEventFilter(this);
+}
+
+void FocusManager::skip(QWidget *control)
+{
+    control->setFocusPolicy(Qt::ClickFocus);
+}
+
+void FocusManager::moveFocus(bool forward)
+{
+    if (!m_window)
+        return;
+    bool (QWidget::*walk)(bool) = &FocusAccess::focusNextPrevChild;
+    (m_window->*walk)(forward);
+}
+
+void FocusManager::turnIntoEscape(QWidget *target)
+{
+    if (!target)
+        return;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &escape);
+}
+
+bool FocusManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !m_window || !watched->isWidgetType())
+        return false;
+    auto *target = static_cast<QWidget *>(watched);
+    // A key is offered to the focus widget first and then to its parents; preview it only once.
+    if (target != QApplication::focusWidget() || target->window() != m_window)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (m_keyHandler && m_keyHandler(key, target))
+        return true;
+    if (isEnter(key) && m_enterMoves)
+        return handleEnter(key, target);
+    return false;
+}
+
+bool FocusManager::handleEnter(QKeyEvent *event, QWidget *target)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (DBGrid *grid = gridOf(target)) {
+        if (mods != Qt::NoModifier || !grid->isEditorOpen())
+            return false;
+        grid->moveToNextCell();
+        return true;
+    }
+    if (mods == Qt::NoModifier)
+        moveFocus(true);
+    else if (mods == Qt::ShiftModifier)
+        moveFocus(!m_shiftEnterBack);
+    return true;
+}

@@ -1,0 +1,71 @@
+#include "formrules.h"
+
+#include "messages.h"
+
+#include "dataset.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace formrules {
+
+QString editingText()
+{
+    return QStringLiteral("編集");
+}
+
+QString notEditingPrompt()
+{
+    return QStringLiteral("編集モードではありません，編集モードにするには Ｆ９を押してください");
+}
+
+QString endEditPrompt()
+{
+    return QStringLiteral("編集モード終了するには Ｆ９を押してください");
+}
+
+QString recordCountText(int count)
+{
+    return QString::number(count) + QStringLiteral("ﾚｺｰﾄﾞ");
+}
+
+bool isEditing(const db::Dataset *dataset)
+{
+    return dataset && dataset->isEditing();
+}
+
+QString controlText(const QWidget *control)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(control))
+        return line->text();
+    if (const auto *combo = qobject_cast<const QComboBox *>(control))
+        return combo->currentText();
+    if (const auto *memo = qobject_cast<const QPlainTextEdit *>(control))
+        return memo->toPlainText();
+    return {};
+}
+
+bool requireFilled(QWidget *control, const QString &label)
+{
+    if (!controlText(control).isEmpty())
+        return true;
+    msg::beep();
+    msg::info(QStringLiteral("項目名 ") + label + QStringLiteral(" が未入力です。登録には必要な項目です、必ずご記入ください。"));
+    control->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+SaveAnswer askSave()
+{
+    switch (msg::show(msg::Kind::Confirmation, QStringLiteral("データを保存しますか？"), msg::Buttons::YesNoCancel)) {
+    case msg::Answer::Yes:
+        return SaveAnswer::Save;
+    case msg::Answer::No:
+        return SaveAnswer::Discard;
+    default:
+        return SaveAnswer::Stay;
+    }
+}
+
+} // namespace formrules

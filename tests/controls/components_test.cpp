@@ -1,0 +1,131 @@
+#include "biketest.h"
+#include "compostring.h"
+#include "filedrop.h"
+#include "hintdisplay.h"
+#include "imereading.h"
+#include "statusbar.h"
+#include "versioninfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QStatusTipEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+
+class ComponentsTest : public BikeTest {};
+
+TEST_F(ComponentsTest, ReadingOfCommittedKanaIsItsHalfWidthKatakana)
+{
+    const struct {
+        const char *committed;
+        const char *reading;
+    } cases[] = {
+        {"やまだ", "ﾔﾏﾀﾞ"},
+        {"タロウ", "ﾀﾛｳ"},
+        {"ﾊﾟﾝ", "ﾊﾟﾝ"},
+        {"こーひー", "ｺｰﾋｰ"},
+        {"山田", ""},
+        {"abc", ""},
+        {"やま田", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReadingProvider::current().readingOf(QString::fromUtf8(c.committed)), QString::fromUtf8(c.reading)) << c.committed;
+}
+
+TEST_F(ComponentsTest, CompoStringReportsTheReadingBeforeTheControlGetsTheText)
+{
+    QLineEdit edit;
+    QString textWhenReported;
+    QStringList readings;
+    {
+        TCompoString compo;
+        compo.setControl(&edit);
+        QObject::connect(&compo, &TCompoString::OnCompositionStr, [&](QObject *sender, const QString &value) {
+            EXPECT_EQ(sender, &compo);
+            textWhenReported = edit.text();
+            readings.append(value);
+        });
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("すずき"));
+        QCoreApplication::sendEvent(&edit, &commit);
+        QInputMethodEvent kanji;
+        kanji.setCommitString(QStringLiteral("鈴木"));
+        QCoreApplication::sendEvent(&edit, &kanji);
+        EXPECT_EQ(edit.text(), QStringLiteral("すずき鈴木"));
+    }
+    EXPECT_EQ(readings, QStringList{QStringLiteral("ｽｽﾞｷ")});
+    EXPECT_TRUE(textWhenReported.isEmpty());
+    // The destroyed component no longer watches.
+    QInputMethodEvent later;
+    later.setCommitString(QStringLiteral("いち"));
+    QCoreApplication::sendEvent(&edit, &later);
+    EXPECT_EQ(readings.size(), 1);
+}
+
+TEST_F(ComponentsTest, HintDisplayWritesTheLongPartIntoStatusBar1OfTheWindow)
+{
+    HintDisplay::install();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new QLineEdit;
+    layout->addWidget(edit);
+    auto *bar = new StatusBar;
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setPanelWidths({400, 50, 50});
+    layout->addWidget(bar);
+    HintDisplay::setHint(edit, QStringLiteral("生年月日|H5/10/10 と入力して下さい"), true);
+    EXPECT_EQ(edit->toolTip(), QStringLiteral("生年月日"));
+    EXPECT_EQ(edit->statusTip(), QStringLiteral("H5/10/10 と入力して下さい"));
+
+    QStatusTipEvent tip(QStringLiteral("短い|長い説明"));
+    QCoreApplication::sendEvent(edit, &tip);
+    EXPECT_EQ(bar->panelText(0), QStringLiteral("長い説明"));
+    QStatusTipEvent plain(QStringLiteral("全体"));
+    QCoreApplication::sendEvent(edit, &plain);
+    EXPECT_EQ(bar->panelText(0), QStringLiteral("全体"));
+    QStatusTipEvent leave{QString()};
+    QCoreApplication::sendEvent(edit, &leave);
+    EXPECT_EQ(bar->panelText(0), QString());
+}
+
+TEST_F(ComponentsTest, VersionOfOurBinariesAndZerosForOtherFiles)
+{
+    const VersionNumbers ours = versioninfo::program();
+    EXPECT_EQ(ours.text(), QStringLiteral(BIKE_VERSION_STRING));
+    EXPECT_EQ(versioninfo::ofFile(QCoreApplication::applicationFilePath()), ours);
+    const QString controlsLibrary = QDir(QCoreApplication::applicationDirPath()).filePath("libbike_controls.so");
+    EXPECT_EQ(versioninfo::ofFile(controlsLibrary), ours);
+    EXPECT_TRUE(versioninfo::ofFile(writeHomeFile("other.bin", "\nBIKE-VERSION-RESOURCE:x;plain bytes")).isNull());
+    EXPECT_EQ(versioninfo::ofFile(writeHomeFile("marked.bin", "abc\nBIKE-VERSION-RESOURCE:2.3.4.5;")),
+              (VersionNumbers{2, 3, 4, 5}));
+    EXPECT_TRUE(versioninfo::ofFile(homePath("missing.exe")).isNull());
+}
+
+TEST_F(ComponentsTest, FileDropReportsLocalFilesAndRefusesOthers)
+{
+    QWidget target;
+    FileDropTarget drop(&target);
+    QSignalSpy dropped(&drop, &FileDropTarget::filesDropped);
+    const QString a = writeHomeFile("a.jpg", "x");
+    const QString b = writeHomeFile("b.jpg", "y");
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    QDropEvent event(QPointF(7, 9), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &event);
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_EQ(drop.count(), 2);
+    EXPECT_EQ(drop.files(), (QStringList{a, b}));
+    EXPECT_EQ(drop.dropPoint(), QPoint(7, 9));
+
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com/x.jpg"))});
+    QDropEvent refused(QPointF(1, 1), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &refused);
+    EXPECT_EQ(dropped.size(), 1);
+}
