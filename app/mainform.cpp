@@ -35,6 +35,8 @@ MainForm::MainForm(ProgramParts &parts, QWidget *parent)
     ui->setupUi(this);
     ui->StatusBar1->setPanelWidths({-1});
     ui->StatusBar1->setSizeGripEnabled(false);
+    for (int column = 0; column < ui->ButtonGrid->columnCount(); ++column)
+        ui->ButtonGrid->setColumnStretch(column, 1);
 
     ui->KokyakuButton->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
     ui->KokJyoButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));

@@ -40,6 +40,12 @@ void VersionForm::changeEvent(QEvent *event)
         FormActivate();
 }
 
+void VersionForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
 void VersionForm::FormActivate()
 {
     // The program file's own version; a file without our version mark reads as four zeros.

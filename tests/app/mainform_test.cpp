@@ -2,6 +2,9 @@
 #include "mainform.h"
 #include "programparts.h"
 #include "registry.h"
+#include "versionform.h"
+
+#include <QLabel>
 
 #include <QAction>
 #include <QMenuBar>
@@ -176,4 +179,15 @@ TEST_F(MainFormTest, WindowsThatAreNotThereYetSaySo)
     item("OwnerCardItem")->trigger();
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.lastText().contains("自社登録カード"));
+}
+
+TEST_F(MainFormTest, TheVersionWindowShowsTheProductAndTheFileVersion)
+{
+    VersionForm version(&form);
+    version.show();
+    const auto text = [&](const char *name) { return version.findChild<QLabel *>(name)->text(); };
+    EXPECT_EQ(version.windowTitle(), "ﾊﾞｰｼﾞｮﾝ情報");
+    EXPECT_EQ(text("BZendraLabel"), "B-Zendra");
+    EXPECT_EQ(text("VersionLabel"), "ﾊﾞｰｼﾞｮﾝ 1.0");
+    EXPECT_EQ(text("FileVersionLabel"), "1.0.0.0");
 }
