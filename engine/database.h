@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue.h"
+#include "sqldialect.h"
 
 #include <QObject>
 #include <QString>
@@ -44,6 +45,8 @@ public:
     // The database file inside the folder.
     QString filePath() const;
     static QString fileNameInFolder(); // "bike.sqlite"
+    // open() creates a missing database file instead of failing (used when creating a database folder).
+    void setCreateIfMissing(bool create);
 
     void open();
     void close();
@@ -55,6 +58,10 @@ public:
     bool hasTable(const QString &tableName) const;
     // The name of the table inside the database ("KAZOKU") for any spelling; throws TableNotFoundError.
     QString resolveTable(const QString &tableName) const;
+    // The same, empty when no table has the name.
+    QString resolveTableOrEmpty(const QString &tableName) const;
+    // The statement translated from the program's dialect to SQLite (see sqldialect.h).
+    sql::Translation translate(const QString &sql) const;
 
     // Runs one statement (program dialect) with parameters by name (":ID" -> params["ID"]) as one
     // transaction, and returns the number of rows changed.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue.h"
 #include "field.h"
 
 #include <QFlags>
@@ -208,6 +209,10 @@ public:
     void releaseStatements();
     // Another dataset changed the rows of this dataset's table.
     void tableChangedElsewhere();
+    // The database name of the table the rows come from ("KOKYAKU"); empty for a read-only query result.
+    QString sourceTableName() const;
+    // The primary key fields of that table.
+    QStringList sourcePrimaryKey() const;
 
 Q_SIGNALS:
     void stateChanged();
@@ -238,6 +243,7 @@ protected:
     void masterChanged();
     void reopenView(bool keepPosition);
     void checkOpen() const;
+    void setModifiedFlag(bool modified);
 
 private:
     friend class Field;
@@ -245,9 +251,11 @@ private:
     std::unique_ptr<Private> d;
 
     // Field access for Field
+    bool findNextFrom(int from, bool forward);
     QVariant currentValue(const Field &field) const;
     QVariant storedValue(const Field &field) const;
     void writeValue(Field &field, const QVariant &value);
+    void fieldWritten(Field *field);
 };
 
 } // namespace db

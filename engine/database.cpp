@@ -1,0 +1,403 @@
+#include "database.h"
+
+#include "aliases.h"
+#include "dataset.h"
+#include "engineerrors.h"
+#include "fieldvalue_p.h"
+#include "sqldialect.h"
+#include "sqlite_p.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace db {
+
+namespace {
+
+void sqlDate(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    sqlite3_value *argument = arguments[0];
+    if (sqlite3_value_type(argument) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argument))).trimmed();
+    const QDate date = detail::parseDateText(text);
+    if (!date.isValid()) {
+        const QByteArray message = ConversionError::notDate(text).message().toUtf8();
+        sqlite3_result_error(context, message.constData(), int(message.size()));
+        return;
+    }
+    const QByteArray iso = date.toString(Qt::ISODate).toUtf8();
+    sqlite3_result_text(context, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+}
+
+void sqlInteger(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    sqlite3_value *argument = arguments[0];
+    switch (sqlite3_value_type(argument)) {
+    case SQLITE_NULL:
+        sqlite3_result_null(context);
+        return;
+    case SQLITE_INTEGER:
+        sqlite3_result_int64(context, sqlite3_value_int64(argument));
+        return;
+    case SQLITE_FLOAT:
+        sqlite3_result_int64(context, sqlite3_int64(sqlite3_value_double(argument)));
+        return;
+    default: {
+        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argument)));
+        bool ok = false;
+        const qlonglong number = text.trimmed().toLongLong(&ok);
+        if (!ok) {
+            const QByteArray message = ConversionError::notInteger(text).message().toUtf8();
+            sqlite3_result_error(context, message.constData(), int(message.size()));
+            return;
+        }
+        sqlite3_result_int64(context, number);
+    }
+    }
+}
+
+} // namespace
+
+struct Database::Private {
+    QString aliasName;
+    QString folder;
+    bool createIfMissing = false;
+    sqlite3 *connection = nullptr;
+    QList<QPointer<Dataset>> datasets;
+    int transactionDepth = 0;
+    int savepointCounter = 0;
+};
+
+Database::Database(QObject *parent) : QObject(parent), d(std::make_unique<Private>()) {}
+
+Database::~Database()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void Database::setAliasName(const QString &aliasName)
+{
+    if (isOpen())
+        throw DatabaseError(QStringLiteral("開いているデータベースの別名は変更できません"));
+    d->aliasName = aliasName;
+    d->folder.clear();
+}
+
+QString Database::aliasName() const { return d->aliasName; }
+
+void Database::setFolder(const QString &folder)
+{
+    if (isOpen())
+        throw DatabaseError(QStringLiteral("開いているデータベースのフォルダは変更できません"));
+    d->folder = folder;
+    d->aliasName.clear();
+}
+
+QString Database::folder() const { return d->folder.isEmpty() ? aliases::folder(d->aliasName) : d->folder; }
+
+QString Database::filePath() const
+{
+    const QString dir = folder();
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(fileNameInFolder());
+}
+
+QString Database::fileNameInFolder() { return QStringLiteral("bike.sqlite"); }
+
+void Database::setCreateIfMissing(bool create) { d->createIfMissing = create; }
+
+void Database::open()
+{
+    if (isOpen())
+        return;
+    const QString path = filePath();
+    if (path.isEmpty())
+        throw DatabaseOpenError(QStringLiteral("別名 %1 が見つかりません").arg(d->aliasName));
+    if (!d->createIfMissing && !QFileInfo::exists(path))
+        throw DatabaseOpenError(QStringLiteral("データベースが見つかりません: %1").arg(QDir::toNativeSeparators(path)));
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (d->createIfMissing)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3 *connection = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &connection, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString detail = connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QString();
+        sqlite3_close(connection);
+        throw DatabaseOpenError(QStringLiteral("データベースを開けません: %1\n%2").arg(QDir::toNativeSeparators(path), detail));
+    }
+    sqlite3_extended_result_codes(connection, 1);
+    sqlite3_busy_timeout(connection, 3000);
+    sqlite3_create_function_v2(connection, "bike_date", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlDate,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(connection, "bike_integer", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               sqlInteger, nullptr, nullptr, nullptr);
+    d->connection = connection;
+    try {
+        // Write-ahead logging lets the report and import modules read and write through their own
+        // connections while the program keeps its tables open; the log is removed again on close.
+        detail::exec(connection, QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                                                "PRAGMA temp_store=MEMORY; PRAGMA foreign_keys=OFF"));
+        detail::exec(connection, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (...) {
+        sqlite3_close(connection);
+        d->connection = nullptr;
+        throw;
+    }
+    Q_EMIT opened();
+}
+
+void Database::close()
+{
+    if (!isOpen())
+        return;
+    const QList<QPointer<Dataset>> datasets = d->datasets;
+    for (const QPointer<Dataset> &dataset : datasets) {
+        if (dataset)
+            dataset->close();
+    }
+    d->datasets.clear();
+    // Statements the datasets still hold are finalised so that the file is released completely.
+    while (sqlite3_stmt *statement = sqlite3_next_stmt(d->connection, nullptr))
+        sqlite3_finalize(statement);
+    sqlite3_close(d->connection);
+    d->connection = nullptr;
+    d->transactionDepth = 0;
+    Q_EMIT closed();
+}
+
+bool Database::isOpen() const { return d->connection != nullptr; }
+
+sqlite3 *Database::handle() const
+{
+    if (!d->connection)
+        throw DatabaseError(QStringLiteral("データベースが開かれていません"));
+    return d->connection;
+}
+
+QStringList Database::tableNames() const
+{
+    detail::Statement statement(handle(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                         "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    QStringList existing;
+    while (statement.step())
+        existing.append(statement.value(0).toString());
+    QStringList names;
+    QList<TableDef> known = catalogue::shopTables();
+    known.append(catalogue::zipTable());
+    for (const TableDef &table : known) {
+        for (int i = 0; i < existing.size(); ++i) {
+            if (existing.at(i).compare(table.name(), Qt::CaseInsensitive) == 0) {
+                names.append(table.fileName);
+                existing.removeAt(i);
+                break;
+            }
+        }
+    }
+    for (const QString &other : existing)
+        names.append(other + QStringLiteral(".DB"));
+    return names;
+}
+
+QString Database::resolveTableOrEmpty(const QString &tableName) const
+{
+    const QString name = normaliseTableName(tableName);
+    if (name.isEmpty())
+        return {};
+    detail::Statement statement(handle(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                         "AND name = ? COLLATE NOCASE"));
+    statement.bind(1, name);
+    return statement.step() ? statement.value(0).toString() : QString();
+}
+
+bool Database::hasTable(const QString &tableName) const { return !resolveTableOrEmpty(tableName).isEmpty(); }
+
+QString Database::resolveTable(const QString &tableName) const
+{
+    const QString resolved = resolveTableOrEmpty(tableName);
+    if (resolved.isEmpty())
+        throw TableNotFoundError(QStringLiteral("テーブル %1 が見つかりません").arg(tableName));
+    return resolved;
+}
+
+sql::Translation Database::translate(const QString &sql) const
+{
+    return sql::translate(sql, [this](const QString &name) { return resolveTableOrEmpty(name); });
+}
+
+int Database::execute(const QString &sql, const QVariantMap &params)
+{
+    sqlite3 *connection = handle();
+    const sql::Translation translation = translate(sql);
+    const bool structural = translation.kind == sql::StatementKind::AlterAdd
+                            || translation.kind == sql::StatementKind::AlterDrop
+                            || translation.kind == sql::StatementKind::CreateIndex
+                            || translation.kind == sql::StatementKind::DropIndex
+                            || translation.kind == sql::StatementKind::Other;
+    if (structural)
+        releaseStatements();
+    int changes = 0;
+    {
+        Transaction transaction(*this);
+        if (translation.kind == sql::StatementKind::AlterDrop) {
+            // SQLite refuses to drop an indexed column: the column's indexes go first.
+            const QString table = resolveTable(translation.table);
+            QStringList indexes;
+            detail::Statement list(connection, QStringLiteral("PRAGMA index_list(%1)").arg(detail::quoteIdentifier(table)));
+            while (list.step()) {
+                const QString index = list.value(1).toString();
+                detail::Statement info(connection, QStringLiteral("PRAGMA index_info(%1)").arg(detail::quoteIdentifier(index)));
+                while (info.step()) {
+                    if (info.value(2).toString().compare(translation.column, Qt::CaseInsensitive) == 0
+                        && list.value(3).toString() == QLatin1String("c"))
+                        indexes.append(index);
+                }
+            }
+            list.finalize();
+            for (const QString &index : std::as_const(indexes))
+                detail::exec(connection, QStringLiteral("DROP INDEX %1").arg(detail::quoteIdentifier(index)));
+        }
+        const QByteArray utf8 = translation.sql.toUtf8();
+        const char *tail = utf8.constData();
+        const char *end = tail + utf8.size();
+        while (tail && tail < end) {
+            sqlite3_stmt *raw = nullptr;
+            const char *next = nullptr;
+            const int rc = sqlite3_prepare_v2(connection, tail, int(end - tail), &raw, &next);
+            if (rc != SQLITE_OK)
+                detail::throwError(connection, rc, sql);
+            if (!raw)
+                break; // only white space or ';' left
+            tail = next;
+            struct Finalizer {
+                sqlite3_stmt *s;
+                ~Finalizer() { sqlite3_finalize(s); }
+            } finalizer{raw};
+            const int count = sqlite3_bind_parameter_count(raw);
+            for (int i = 1; i <= count; ++i) {
+                const char *name = sqlite3_bind_parameter_name(raw, i);
+                if (!name)
+                    continue;
+                const QString key = QString::fromUtf8(name + 1);
+                QVariant value;
+                for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
+                    if (it.key().compare(key, Qt::CaseInsensitive) == 0)
+                        value = it.value();
+                }
+                detail::bindValue(raw, i, value);
+            }
+            int step;
+            while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+            }
+            if (step != SQLITE_DONE)
+                detail::throwError(connection, step, sql);
+            changes += sqlite3_changes(connection);
+        }
+        transaction.commit();
+    }
+    if (!translation.table.isEmpty())
+        notifyTableChanged(normaliseTableName(translation.table), nullptr);
+    return changes;
+}
+
+QVariant Database::selectValue(const QString &sql, const QVariantMap &params)
+{
+    const sql::Translation translation = translate(sql);
+    QString text = translation.sql.trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    detail::Statement statement(handle(), text);
+    statement.bindNamed(params);
+    return statement.step() ? statement.value(0) : QVariant();
+}
+
+void Database::emptyTable(const QString &tableName)
+{
+    const QString table = resolveTable(tableName);
+    {
+        Transaction transaction(*this);
+        detail::exec(handle(), QStringLiteral("DELETE FROM %1").arg(detail::quoteIdentifier(table)));
+        transaction.commit();
+    }
+    notifyTableChanged(table, nullptr);
+}
+
+void Database::packTable(const QString &tableName)
+{
+    const QString table = resolveTable(tableName);
+    for (const QPointer<Dataset> &dataset : std::as_const(d->datasets)) {
+        if (dataset && dataset->isOpen() && dataset->sourceTableName().compare(table, Qt::CaseInsensitive) == 0)
+            throw DatabaseBusyError(QStringLiteral("テーブル %1 は使用中です。閉じてから再構築してください").arg(tableName));
+    }
+    if (d->transactionDepth > 0)
+        throw DatabaseBusyError(QStringLiteral("トランザクション中は再構築できません"));
+    releaseStatements();
+    detail::exec(handle(), QStringLiteral("REINDEX %1").arg(detail::quoteIdentifier(table)));
+    detail::exec(handle(), QStringLiteral("VACUUM"));
+}
+
+// ---------------------------------------------------------------- transactions
+
+Database::Transaction::Transaction(Database &database) : m_database(database)
+{
+    m_savepoint = QStringLiteral("bike_sp%1").arg(++database.d->savepointCounter);
+    detail::exec(database.handle(), QStringLiteral("SAVEPOINT ") + m_savepoint);
+    ++database.d->transactionDepth;
+}
+
+Database::Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    --m_database.d->transactionDepth;
+    if (sqlite3 *connection = m_database.d->connection) {
+        sqlite3_exec(connection, (QStringLiteral("ROLLBACK TO ") + m_savepoint).toUtf8().constData(), nullptr,
+                     nullptr, nullptr);
+        sqlite3_exec(connection, (QStringLiteral("RELEASE ") + m_savepoint).toUtf8().constData(), nullptr, nullptr,
+                     nullptr);
+    }
+}
+
+void Database::Transaction::commit()
+{
+    detail::exec(m_database.handle(), QStringLiteral("RELEASE ") + m_savepoint);
+    m_done = true;
+    --m_database.d->transactionDepth;
+}
+
+// ---------------------------------------------------------------- datasets
+
+void Database::registerDataset(Dataset *dataset)
+{
+    if (!d->datasets.contains(dataset))
+        d->datasets.append(dataset);
+}
+
+void Database::unregisterDataset(Dataset *dataset) { d->datasets.removeAll(dataset); }
+
+void Database::notifyTableChanged(const QString &tableName, const Dataset *origin)
+{
+    if (tableName.isEmpty())
+        return;
+    const QList<QPointer<Dataset>> datasets = d->datasets;
+    for (const QPointer<Dataset> &dataset : datasets) {
+        if (dataset && dataset != origin && dataset->isOpen()
+            && dataset->sourceTableName().compare(tableName, Qt::CaseInsensitive) == 0)
+            dataset->tableChangedElsewhere();
+    }
+}
+
+void Database::releaseStatements()
+{
+    for (const QPointer<Dataset> &dataset : std::as_const(d->datasets)) {
+        if (dataset)
+            dataset->releaseStatements();
+    }
+}
+
+} // namespace db

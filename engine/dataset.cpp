@@ -1,0 +1,1286 @@
+#include "dataset.h"
+
+#include "database.h"
+#include "datasource.h"
+#include "engineerrors.h"
+#include "fieldvalue_p.h"
+#include "filterexpression.h"
+#include "sqlite_p.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <array>
+#include <vector>
+
+namespace db {
+
+namespace {
+
+constexpr int kPageSize = 256;
+constexpr int kMaxPages = 64;
+constexpr int kEventCount = int(DatasetEvent::AfterScroll) + 1;
+
+using Row = QVector<QVariant>;
+
+struct Page {
+    QVector<Row> rows; // an empty row is not loaded yet
+    quint64 lastUse = 0;
+};
+
+// Replaces the "?" placeholders of a generated condition by named parameters.
+QString nameParameters(const QString &condition, const QVariantList &values, const QString &prefix, QVariantMap &params)
+{
+    QString out;
+    int next = 0;
+    for (const QChar c : condition) {
+        if (c == QLatin1Char('?') && next < values.size()) {
+            const QString name = prefix + QString::number(next);
+            params.insert(name, values.at(next++));
+            out += QLatin1Char(':') + name;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+struct Dataset::Private {
+    Dataset *q;
+    QPointer<Database> database;
+    DatasetState state = DatasetState::Inactive;
+    bool registered = false;
+
+    std::vector<std::unique_ptr<Field>> ownedFields;
+    QList<Field *> fields;
+    int dataFieldCount = 0;
+
+    // The view
+    bool sourceValid = false;
+    Source source;
+    QStringList columnNames;
+    QStringList originNames;
+    QList<FieldDef> columnDefs;
+    QString rowidExpr;
+    QString fromClause;
+    QString whereClause; // with " WHERE " or empty
+    QVariantMap whereParams;
+    QString orderClause; // " ORDER BY ..."
+
+    // Rows
+    QVector<qint64> ids;
+    bool complete = false;
+    detail::Statement stream;
+    mutable int count = -1;
+    QHash<int, Page> pages;
+    quint64 useCounter = 0;
+    detail::Statement rowStatement;
+    int cur = -1;
+    bool bof = true;
+    bool eof = true;
+    Row currentRow;
+    bool currentRowValid = false;
+
+    // Editing
+    Row buffer;
+    QVector<bool> changed;
+    bool modified = false;
+    qint64 editRowId = 0;
+    int insertAt = -1;
+
+    // Filter and search
+    QString filterText;
+    bool filtered = false;
+    QSet<qint64> matches;
+    bool matchesValid = false;
+
+    std::array<Handler, kEventCount> handlers;
+    int disabled = 0;
+    bool pendingNotice = false;
+    QList<QPointer<DataSource>> sources;
+
+    sqlite3 *handle() const
+    {
+        if (!database || !database->isOpen())
+            throw DatasetStateError(QStringLiteral("データベースが開かれていません"));
+        return database->handle();
+    }
+
+    void run(DatasetEvent event)
+    {
+        if (const Handler &handler = handlers[size_t(event)])
+            handler(*q);
+    }
+
+    Field *find(const QString &name) const
+    {
+        for (const auto &field : ownedFields) {
+            if (field->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+                return field.get();
+        }
+        return nullptr;
+    }
+
+    void resetRows()
+    {
+        stream.finalize();
+        rowStatement.finalize();
+        ids.clear();
+        complete = false;
+        count = -1;
+        pages.clear();
+        matchesValid = false;
+        matches.clear();
+        currentRowValid = false;
+    }
+
+    // Reads the view's ids up to index `upTo` (or to the end when upTo < 0), storing the rows of `loadPage`.
+    void fetchIds(int upTo, int loadPage)
+    {
+        if (complete)
+            return;
+        if (!stream.isValid()) {
+            stream = detail::Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3%4%5")
+                                                     .arg(rowidExpr, source.selectList, fromClause, whereClause,
+                                                          orderClause));
+            stream.bindNamed(whereParams);
+            // Skip the rows already known (the statement was released in between).
+            for (int skipped = 0; skipped < ids.size(); ++skipped) {
+                if (!stream.step()) {
+                    ids.resize(skipped);
+                    complete = true;
+                    stream.finalize();
+                    return;
+                }
+            }
+        }
+        const int columns = int(columnNames.size());
+        while (upTo < 0 || ids.size() <= upTo) {
+            if (!stream.step()) {
+                complete = true;
+                stream.finalize();
+                count = int(ids.size());
+                return;
+            }
+            const int index = int(ids.size());
+            ids.append(stream.int64(0));
+            if (loadPage >= 0 && index / kPageSize == loadPage) {
+                Row row(columns);
+                sqlite3_stmt *s = stream.handle();
+                for (int c = 0; c < columns; ++c)
+                    row[c] = detail::columnValue(s, c + 1);
+                storeRow(index, std::move(row));
+            }
+        }
+    }
+
+    Page &pageFor(int page)
+    {
+        auto it = pages.find(page);
+        if (it == pages.end()) {
+            if (pages.size() >= kMaxPages) {
+                auto oldest = pages.begin();
+                for (auto p = pages.begin(); p != pages.end(); ++p) {
+                    if (p.value().lastUse < oldest.value().lastUse)
+                        oldest = p;
+                }
+                pages.erase(oldest);
+            }
+            it = pages.insert(page, Page{QVector<Row>(kPageSize), 0});
+        }
+        it->lastUse = ++useCounter;
+        return *it;
+    }
+
+    void storeRow(int index, Row row) { pageFor(index / kPageSize).rows[index % kPageSize] = std::move(row); }
+
+    bool exists(int index)
+    {
+        if (index < 0)
+            return false;
+        if (index < ids.size())
+            return true;
+        const int page = index / kPageSize;
+        fetchIds(qMin(index + kPageSize, (page + 1) * kPageSize - 1), page);
+        return index < ids.size();
+    }
+
+    const Row &rowAt(int index)
+    {
+        const int page = index / kPageSize;
+        Page &p = pageFor(page);
+        const Row &cached = p.rows.at(index % kPageSize);
+        if (!cached.isEmpty() || columnNames.isEmpty())
+            return cached;
+        if (index >= ids.size())
+            fetchIds((page + 1) * kPageSize - 1, page);
+        Page &filled = pageFor(page);
+        if (!filled.rows.at(index % kPageSize).isEmpty())
+            return filled.rows.at(index % kPageSize);
+        // Passed rows of this page: fetch them by their ids.
+        if (!rowStatement.isValid())
+            rowStatement = detail::Statement(handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                                           .arg(source.selectList, fromClause, rowidExpr));
+        const int columns = int(columnNames.size());
+        const int last = qMin(int(ids.size()), (page + 1) * kPageSize);
+        for (int i = page * kPageSize; i < last; ++i) {
+            Row &slot = filled.rows[i % kPageSize];
+            if (!slot.isEmpty())
+                continue;
+            Row row(columns);
+            rowStatement.reset();
+            rowStatement.bind(1, ids.at(i));
+            if (rowStatement.step()) {
+                for (int c = 0; c < columns; ++c)
+                    row[c] = rowStatement.value(c);
+            }
+            slot = std::move(row);
+        }
+        rowStatement.reset();
+        return filled.rows.at(index % kPageSize);
+    }
+
+    // Position of the row id in the view, reading further ids as needed; -1 when it is not in the view.
+    int positionOf(qint64 rowId, int from = 0)
+    {
+        for (int i = qMax(0, from); i < ids.size(); ++i) {
+            if (ids.at(i) == rowId)
+                return i;
+        }
+        while (!complete) {
+            const int before = int(ids.size());
+            fetchIds(before + 4095, -1);
+            for (int i = before; i < ids.size(); ++i) {
+                if (ids.at(i) == rowId)
+                    return i;
+            }
+        }
+        return -1;
+    }
+
+    const Row &current()
+    {
+        if (!currentRowValid) {
+            currentRow = (cur >= 0 && exists(cur)) ? rowAt(cur) : Row();
+            currentRowValid = true;
+        }
+        return currentRow;
+    }
+
+    int recordCount()
+    {
+        if (complete)
+            return int(ids.size());
+        if (count < 0) {
+            detail::Statement counter(handle(), QStringLiteral("SELECT count(*) FROM %1%2").arg(fromClause, whereClause));
+            counter.bindNamed(whereParams);
+            count = counter.step() ? int(counter.int64(0)) : 0;
+        }
+        return count;
+    }
+
+    void notifyState()
+    {
+        if (disabled > 0) {
+            pendingNotice = true;
+            return;
+        }
+        Q_EMIT q->stateChanged();
+    }
+    void notifyData()
+    {
+        if (disabled > 0) {
+            pendingNotice = true;
+            return;
+        }
+        Q_EMIT q->dataChanged();
+    }
+    void notifyScroll()
+    {
+        if (disabled > 0) {
+            pendingNotice = true;
+            return;
+        }
+        Q_EMIT q->scrolled();
+    }
+    void notifyRecord(Field *field)
+    {
+        if (disabled > 0) {
+            pendingNotice = true;
+            return;
+        }
+        Q_EMIT q->recordChanged(field);
+    }
+};
+
+Dataset::Dataset(Database *database, QObject *parent) : QObject(parent), d(std::make_unique<Private>())
+{
+    d->q = this;
+    d->database = database;
+}
+
+Dataset::~Dataset()
+{
+    try {
+        if (isOpen()) {
+            d->state = DatasetState::Inactive;
+            d->resetRows();
+        }
+    } catch (...) {
+    }
+    if (d->database)
+        d->database->unregisterDataset(this);
+    for (const QPointer<DataSource> &source : std::as_const(d->sources)) {
+        if (source && source->dataset() == this)
+            source->setDataset(nullptr);
+    }
+}
+
+Database *Dataset::database() const { return d->database; }
+
+void Dataset::setDatabase(Database *database)
+{
+    if (isOpen())
+        throw DatasetStateError(QStringLiteral("開いているデータセットのデータベースは変更できません"));
+    if (d->database)
+        d->database->unregisterDataset(this);
+    d->database = database;
+    d->sourceValid = false;
+}
+
+// ---------------------------------------------------------------- opening
+
+void Dataset::checkOpen() const
+{
+    if (d->state == DatasetState::Inactive)
+        throw DatasetStateError(QStringLiteral("%1 が開かれていません").arg(objectName().isEmpty() ? QStringLiteral("データセット") : objectName()));
+}
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    if (!d->database)
+        throw DatasetStateError(QStringLiteral("データセットにデータベースが指定されていません"));
+    if (!d->database->isOpen())
+        d->database->open();
+    d->run(DatasetEvent::BeforeOpen);
+    d->state = DatasetState::Browse; // the view needs it to read the master link
+    try {
+        d->sourceValid = false;
+        reopenView(false);
+    } catch (...) {
+        d->state = DatasetState::Inactive;
+        d->resetRows();
+        throw;
+    }
+    if (!d->registered) {
+        d->database->registerDataset(this);
+        d->registered = true;
+    }
+    d->notifyState();
+    d->run(DatasetEvent::AfterOpen);
+    d->run(DatasetEvent::AfterScroll);
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    d->run(DatasetEvent::BeforeClose);
+    d->state = DatasetState::Inactive;
+    d->buffer.clear();
+    d->modified = false;
+    d->resetRows();
+    d->cur = -1;
+    d->bof = d->eof = true;
+    closeSource();
+    d->sourceValid = false;
+    if (d->database && d->registered) {
+        d->database->unregisterDataset(this);
+        d->registered = false;
+    }
+    d->notifyState();
+    d->notifyData();
+    d->run(DatasetEvent::AfterClose);
+}
+
+void Dataset::setActive(bool active) { active ? open() : close(); }
+bool Dataset::isOpen() const { return d->state != DatasetState::Inactive; }
+DatasetState Dataset::state() const { return d->state; }
+bool Dataset::isEditing() const { return d->state == DatasetState::Edit || d->state == DatasetState::Insert; }
+
+QString Dataset::linkCondition(QVariantMap *) const { return {}; }
+
+// Builds the view (source, link, filter) and positions on the remembered record or the first one.
+void Dataset::reopenView(bool keepPosition)
+{
+    const qint64 keep = keepPosition && d->cur >= 0 && d->cur < d->ids.size() ? d->ids.at(d->cur) : 0;
+    const int oldCur = d->cur;
+    d->resetRows();
+    if (!d->sourceValid) {
+        d->source = openSource();
+        d->sourceValid = true;
+    }
+    Source &src = d->source;
+    // The alias, when the statement gave one, is part of the table text ("\"KOKYAKU\" K").
+    const QString alias = src.table.section(QLatin1Char(' '), 1).trimmed();
+    d->fromClause = src.table;
+    d->rowidExpr = alias.isEmpty() ? QStringLiteral("rowid") : alias + QStringLiteral(".rowid");
+
+    QStringList conditions;
+    d->whereParams = src.params;
+    if (!src.where.isEmpty())
+        conditions.append(QLatin1Char('(') + src.where + QLatin1Char(')'));
+    QVariantMap linkParams;
+    const QString link = linkCondition(&linkParams);
+    if (!link.isEmpty()) {
+        conditions.append(QLatin1Char('(') + link + QLatin1Char(')'));
+        d->whereParams.insert(linkParams);
+    }
+
+    // Columns and fields
+    {
+        detail::Statement probe(d->handle(), QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(src.selectList, d->fromClause));
+        d->columnNames.clear();
+        d->originNames.clear();
+        d->columnDefs.clear();
+        QSet<QString> notNull;
+        if (!src.tableName.isEmpty()) {
+            detail::Statement info(d->handle(), QStringLiteral("PRAGMA table_info(%1)").arg(detail::quoteIdentifier(src.tableName)));
+            while (info.step()) {
+                if (info.int64(3) != 0)
+                    notNull.insert(info.value(1).toString().toUpper());
+            }
+        }
+        for (int c = 0; c < probe.columnCount(); ++c) {
+            const QString name = probe.columnName(c);
+            const DeclaredType declared = parseDeclaredType(probe.columnDeclaredType(c));
+            const QString origin = src.readOnly ? QString() : probe.columnOriginName(c);
+            d->columnNames.append(name);
+            d->originNames.append(origin);
+            d->columnDefs.append({name, declared.type, declared.size, notNull.contains(origin.toUpper())});
+        }
+        QList<Field *> dataFields;
+        for (int c = 0; c < d->columnNames.size(); ++c) {
+            const FieldDef &def = d->columnDefs.at(c);
+            Field *field = d->find(def.name);
+            if (field && field->kind() != FieldKind::Data)
+                field = nullptr;
+            for (Field *taken : std::as_const(dataFields)) {
+                if (taken == field)
+                    field = nullptr; // a second column of the same name
+            }
+            if (!field) {
+                d->ownedFields.push_back(std::make_unique<Field>(this, def.name, def.type, def.size));
+                field = d->ownedFields.back().get();
+                field->setRequired(def.required);
+            } else {
+                field->resetDefinition(def.type, def.size);
+            }
+            field->setColumnIndex(c);
+            dataFields.append(field);
+        }
+        for (const auto &field : d->ownedFields) {
+            if (field->kind() == FieldKind::Data && !dataFields.contains(field.get()))
+                field->setColumnIndex(-1);
+        }
+        d->fields = dataFields;
+        d->dataFieldCount = int(dataFields.size());
+        for (const auto &field : d->ownedFields) {
+            if (field->kind() != FieldKind::Data) {
+                field->clearLookupCache();
+                d->fields.append(field.get());
+            }
+        }
+    }
+
+    if (d->filtered && !d->filterText.trimmed().isEmpty()) {
+        const FilterSql filter = filterToSql(d->filterText, [this](const QString &name) {
+            Field *field = d->find(name);
+            if (!field || field->columnIndex() < 0)
+                throw FieldNotFoundError(QStringLiteral("フィールド '%1' が見つかりません").arg(name));
+            return field->dataType();
+        });
+        if (!filter.condition.isEmpty())
+            conditions.append(QLatin1Char('(')
+                              + nameParameters(filter.condition, filter.values, QStringLiteral("bike_f"), d->whereParams)
+                              + QLatin1Char(')'));
+    }
+    d->whereClause = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QLatin1String(" AND "));
+    QStringList order = src.orderBy;
+    order.append(d->rowidExpr);
+    d->orderClause = QStringLiteral(" ORDER BY ") + order.join(QLatin1String(", "));
+
+    // Position
+    d->cur = -1;
+    if (keep != 0) {
+        const int at = d->positionOf(keep);
+        if (at >= 0)
+            d->cur = at;
+    }
+    if (d->cur < 0 && keepPosition && oldCur > 0) {
+        const int last = d->recordCount() - 1;
+        d->cur = qMin(oldCur, last);
+    }
+    if (d->cur < 0 && d->exists(0))
+        d->cur = 0;
+    d->bof = d->cur <= 0;
+    d->eof = d->cur < 0;
+    d->currentRowValid = false;
+    d->notifyData();
+    d->notifyScroll();
+}
+
+void Dataset::refresh()
+{
+    checkOpen();
+    checkBrowseMode();
+    d->sourceValid = false;
+    reopenView(true);
+}
+
+void Dataset::masterChanged()
+{
+    if (!isOpen())
+        return;
+    if (isEditing())
+        checkBrowseMode();
+    d->sourceValid = false;
+    reopenView(false);
+    d->run(DatasetEvent::AfterScroll);
+}
+
+void Dataset::tableChangedElsewhere()
+{
+    if (!isOpen() || d->source.tableName.isEmpty())
+        return;
+    if (isEditing())
+        return; // the edit goes on; the view is re-read after it
+    d->sourceValid = false;
+    reopenView(true);
+}
+
+void Dataset::releaseStatements()
+{
+    d->stream.finalize();
+    d->rowStatement.finalize();
+}
+
+// ---------------------------------------------------------------- fields
+
+const QList<Field *> &Dataset::fields() const { return d->fields; }
+int Dataset::fieldCount() const { return int(d->fields.size()); }
+
+Field *Dataset::field(int index) const
+{
+    if (index < 0 || index >= d->fields.size())
+        throw FieldNotFoundError(QStringLiteral("フィールド番号 %1 は範囲外です").arg(index));
+    return d->fields.at(index);
+}
+
+Field *Dataset::findField(const QString &name)
+{
+    Field *field = d->find(name);
+    if (!field && !isOpen() && d->database && d->database->isOpen() && inherits("db::Table")) {
+        // A closed table knows its fields from the database.
+        try {
+            d->state = DatasetState::Browse;
+            d->sourceValid = false;
+            reopenView(false);
+            d->resetRows();
+            d->state = DatasetState::Inactive;
+            d->cur = -1;
+        } catch (...) {
+            d->state = DatasetState::Inactive;
+            d->resetRows();
+            return nullptr;
+        }
+        field = d->find(name);
+    }
+    if (field && field->kind() == FieldKind::Data && field->columnIndex() < 0 && isOpen())
+        return nullptr;
+    return field;
+}
+
+Field *Dataset::fieldByName(const QString &name)
+{
+    Field *field = findField(name);
+    if (!field)
+        throw FieldNotFoundError(QStringLiteral("フィールド '%1' が見つかりません").arg(name));
+    return field;
+}
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList names;
+    for (const Field *field : d->fields)
+        names.append(field->fieldName());
+    return names;
+}
+
+Field *Dataset::addLookupField(const QString &name, FieldType type, int size, const LookupDef &lookup)
+{
+    if (d->find(name))
+        throw DatabaseError(QStringLiteral("フィールド '%1' はすでにあります").arg(name));
+    d->ownedFields.push_back(std::make_unique<Field>(this, name, type, size, FieldKind::Lookup));
+    Field *field = d->ownedFields.back().get();
+    field->setLookup(lookup);
+    field->setReadOnly(true);
+    if (isOpen())
+        d->fields.append(field);
+    return field;
+}
+
+QVariant Dataset::fieldValue(const QString &name) { return fieldByName(name)->value(); }
+void Dataset::setFieldValue(const QString &name, const QVariant &value) { fieldByName(name)->setValue(value); }
+QString Dataset::fieldText(const QString &name) { return fieldByName(name)->displayText(); }
+void Dataset::setFieldText(const QString &name, const QString &text) { fieldByName(name)->setText(text); }
+
+QVariant Dataset::storedValue(const Field &field) const
+{
+    if (!isOpen() || field.columnIndex() < 0)
+        return {};
+    const Row &row = d->state == DatasetState::Insert ? Row() : d->current();
+    return field.columnIndex() < row.size() ? row.at(field.columnIndex()) : QVariant();
+}
+
+QVariant Dataset::currentValue(const Field &field) const
+{
+    if (!isOpen() || field.columnIndex() < 0)
+        return {};
+    if (isEditing())
+        return field.columnIndex() < d->buffer.size() ? d->buffer.at(field.columnIndex()) : QVariant();
+    const Row &row = d->current();
+    return field.columnIndex() < row.size() ? row.at(field.columnIndex()) : QVariant();
+}
+
+void Dataset::writeValue(Field &field, const QVariant &value)
+{
+    const int column = field.columnIndex();
+    if (column < 0 || column >= d->buffer.size())
+        throw DatasetStateError(QStringLiteral("フィールド '%1' には書き込めません").arg(field.fieldName()));
+    d->buffer[column] = value;
+    d->changed[column] = true;
+    d->modified = true;
+}
+
+void Dataset::setModifiedFlag(bool modified) { d->modified = modified; }
+void Dataset::fieldWritten(Field *field) { d->notifyRecord(field); }
+
+// ---------------------------------------------------------------- navigation
+
+int Dataset::recordCount() const
+{
+    if (!isOpen())
+        return 0;
+    return d->recordCount();
+}
+
+int Dataset::recNo() const
+{
+    if (!isOpen() || d->cur < 0)
+        return 0;
+    return d->cur + 1;
+}
+
+bool Dataset::isEmpty() const
+{
+    if (!isOpen())
+        return true;
+    return !d->exists(0);
+}
+
+bool Dataset::bof() const { return !isOpen() || d->bof; }
+bool Dataset::eof() const { return !isOpen() || d->eof; }
+
+void Dataset::first()
+{
+    checkOpen();
+    checkBrowseMode();
+    if (!d->exists(0)) {
+        d->bof = d->eof = true;
+        return;
+    }
+    d->run(DatasetEvent::BeforeScroll);
+    d->cur = 0;
+    d->currentRowValid = false;
+    d->bof = true;
+    d->eof = false;
+    d->notifyScroll();
+    d->run(DatasetEvent::AfterScroll);
+}
+
+void Dataset::last()
+{
+    checkOpen();
+    checkBrowseMode();
+    d->fetchIds(-1, -1);
+    if (d->ids.isEmpty()) {
+        d->bof = d->eof = true;
+        return;
+    }
+    d->run(DatasetEvent::BeforeScroll);
+    d->cur = int(d->ids.size()) - 1;
+    d->currentRowValid = false;
+    d->eof = true;
+    d->bof = false;
+    d->notifyScroll();
+    d->run(DatasetEvent::AfterScroll);
+}
+
+int Dataset::moveBy(int distance)
+{
+    checkOpen();
+    checkBrowseMode();
+    if (distance == 0 || d->cur < 0)
+        return 0;
+    int target = d->cur + distance;
+    bool clamped = false;
+    if (target < 0) {
+        target = 0;
+        clamped = true;
+    } else if (!d->exists(target)) {
+        d->fetchIds(-1, -1);
+        target = int(d->ids.size()) - 1;
+        clamped = true;
+    }
+    const int moved = target - d->cur;
+    if (moved != 0) {
+        d->run(DatasetEvent::BeforeScroll);
+        d->cur = target;
+        d->currentRowValid = false;
+    }
+    d->bof = clamped && distance < 0;
+    d->eof = clamped && distance > 0;
+    if (moved != 0) {
+        d->notifyScroll();
+        d->run(DatasetEvent::AfterScroll);
+    }
+    return moved;
+}
+
+void Dataset::next() { moveBy(1); }
+void Dataset::prior() { moveBy(-1); }
+
+void Dataset::setRecNo(int recNo)
+{
+    checkOpen();
+    if (d->cur < 0)
+        return;
+    moveBy(recNo - 1 - d->cur);
+}
+
+std::optional<QVariant> Dataset::valueAt(int offset, const QString &fieldName) const
+{
+    checkOpen();
+    Field *field = const_cast<Dataset *>(this)->fieldByName(fieldName);
+    const int base = d->state == DatasetState::Insert ? d->insertAt : d->cur;
+    const int index = base + offset;
+    if (base < 0 || index < 0 || !d->exists(index))
+        return std::nullopt;
+    if (field->columnIndex() < 0)
+        return QVariant();
+    const Row &row = d->rowAt(index);
+    return detail::fromStorage(field->dataType(), row.value(field->columnIndex()));
+}
+
+// ---------------------------------------------------------------- searching
+
+namespace {
+
+QString matchCondition(Field *field, const QVariant &value, LocateOptions options, const QString &param,
+                       QVariantMap &params)
+{
+    const QString column = detail::quoteIdentifier(field->fieldName());
+    const QVariant stored = detail::toStorage(field->dataType() == FieldType::String ? FieldType::Memo : field->dataType(),
+                                              field->size(), value);
+    if (stored.isNull())
+        return column + QLatin1String(" IS NULL");
+    params.insert(param, stored);
+    const bool textual = stored.typeId() == QMetaType::QString;
+    QString left = column;
+    QString right = QLatin1Char(':') + param;
+    if (textual && options.testFlag(LocateOption::CaseInsensitive)) {
+        left = QStringLiteral("lower(%1)").arg(left);
+        right = QStringLiteral("lower(%1)").arg(right);
+    }
+    if (textual && options.testFlag(LocateOption::PartialKey))
+        return QStringLiteral("substr(%1, 1, length(%2)) = %2").arg(left, right);
+    return left + QLatin1String(" = ") + right;
+}
+
+} // namespace
+
+bool Dataset::locate(const QString &fieldNames, const QVariantList &values, LocateOptions options)
+{
+    checkOpen();
+    checkBrowseMode();
+    const QStringList names = fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (names.isEmpty() || names.size() != values.size())
+        throw DatabaseError(QStringLiteral("検索するフィールドと値の数が合いません"));
+    QVariantMap params = d->whereParams;
+    QStringList conditions;
+    for (int i = 0; i < names.size(); ++i) {
+        Field *field = fieldByName(names.at(i).trimmed());
+        if (field->columnIndex() < 0)
+            throw DatabaseError(QStringLiteral("フィールド '%1' では検索できません").arg(field->fieldName()));
+        conditions.append(matchCondition(field, values.at(i), options, QStringLiteral("bike_l%1").arg(i), params));
+    }
+    const QString where = (d->whereClause.isEmpty() ? QStringLiteral(" WHERE ") : d->whereClause + QLatin1String(" AND "))
+                          + conditions.join(QLatin1String(" AND "));
+    detail::Statement search(d->handle(), QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT 1")
+                                              .arg(d->rowidExpr, d->fromClause, where, d->orderClause));
+    search.bindNamed(params);
+    if (!search.step())
+        return false;
+    const qint64 rowId = search.int64(0);
+    search.finalize();
+    const int position = d->positionOf(rowId);
+    if (position < 0)
+        return false;
+    d->run(DatasetEvent::BeforeScroll);
+    d->cur = position;
+    d->currentRowValid = false;
+    d->bof = d->eof = false;
+    d->notifyScroll();
+    d->run(DatasetEvent::AfterScroll);
+    return true;
+}
+
+bool Dataset::locate(const QString &fieldName, const QVariant &value, LocateOptions options)
+{
+    return locate(fieldName, QVariantList{value}, options);
+}
+
+QVariant Dataset::lookup(const QString &keyFields, const QVariantList &keyValues, const QString &resultField) const
+{
+    if (!isOpen())
+        return {};
+    Dataset *self = const_cast<Dataset *>(this);
+    const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (names.size() != keyValues.size())
+        return {};
+    Field *result = self->fieldByName(resultField);
+    QVariantMap params;
+    QStringList conditions;
+    for (int i = 0; i < names.size(); ++i) {
+        Field *field = self->fieldByName(names.at(i).trimmed());
+        if (keyValues.at(i).isNull())
+            return {};
+        conditions.append(matchCondition(field, keyValues.at(i), {}, QStringLiteral("bike_k%1").arg(i), params));
+    }
+    const QString table = d->source.table.section(QLatin1Char(' '), 0, 0);
+    detail::Statement statement(d->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1")
+                                                 .arg(detail::quoteIdentifier(result->fieldName()), table,
+                                                      conditions.join(QLatin1String(" AND "))));
+    statement.bindNamed(params);
+    if (!statement.step())
+        return {};
+    return detail::fromStorage(result->dataType(), statement.value(0));
+}
+
+// ---------------------------------------------------------------- filters
+
+void Dataset::setFilter(const QString &filterText)
+{
+    if (filterText == d->filterText)
+        return;
+    d->filterText = filterText;
+    d->matchesValid = false;
+    if (isOpen() && d->filtered) {
+        checkBrowseMode();
+        reopenView(false);
+        d->run(DatasetEvent::AfterScroll);
+    }
+}
+
+QString Dataset::filter() const { return d->filterText; }
+
+void Dataset::setFiltered(bool filtered)
+{
+    if (filtered == d->filtered)
+        return;
+    if (isOpen())
+        checkBrowseMode();
+    d->filtered = filtered;
+    if (isOpen()) {
+        reopenView(false);
+        d->run(DatasetEvent::AfterScroll);
+    }
+}
+
+bool Dataset::isFiltered() const { return d->filtered; }
+
+static bool findMatch(Dataset *self, int from, bool forward, const std::function<void(int)> &moveTo,
+                      const std::function<bool(int)> &exists, const std::function<qint64(int)> &idAt,
+                      const QSet<qint64> &matches)
+{
+    Q_UNUSED(self);
+    if (matches.isEmpty())
+        return false;
+    if (forward) {
+        for (int i = qMax(0, from); exists(i); ++i) {
+            if (matches.contains(idAt(i))) {
+                moveTo(i);
+                return true;
+            }
+        }
+    } else {
+        for (int i = from; i >= 0; --i) {
+            if (exists(i) && matches.contains(idAt(i))) {
+                moveTo(i);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool Dataset::findFirst() { return findNextFrom(0, true); }
+
+bool Dataset::findNext()
+{
+    checkOpen();
+    return findNextFrom(d->cur + 1, true);
+}
+
+bool Dataset::findPrior()
+{
+    checkOpen();
+    return findNextFrom(d->cur - 1, false);
+}
+
+bool Dataset::findLast()
+{
+    checkOpen();
+    d->fetchIds(-1, -1);
+    return findNextFrom(int(d->ids.size()) - 1, false);
+}
+
+bool Dataset::findNextFrom(int from, bool forward)
+{
+    checkOpen();
+    checkBrowseMode();
+    if (!d->matchesValid) {
+        d->matches.clear();
+        const FilterSql filter = filterToSql(d->filterText, [this](const QString &name) {
+            Field *field = d->find(name);
+            if (!field || field->columnIndex() < 0)
+                throw FieldNotFoundError(QStringLiteral("フィールド '%1' が見つかりません").arg(name));
+            return field->dataType();
+        });
+        QVariantMap params = d->whereParams;
+        QString where = d->whereClause;
+        if (!filter.condition.isEmpty()) {
+            where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + QLatin1Char('(')
+                     + nameParameters(filter.condition, filter.values, QStringLiteral("bike_s"), params) + QLatin1Char(')');
+        }
+        detail::Statement search(d->handle(), QStringLiteral("SELECT %1 FROM %2%3").arg(d->rowidExpr, d->fromClause, where));
+        search.bindNamed(params);
+        while (search.step())
+            d->matches.insert(search.int64(0));
+        d->matchesValid = true;
+    }
+    auto moveTo = [this](int position) {
+        d->run(DatasetEvent::BeforeScroll);
+        d->cur = position;
+        d->currentRowValid = false;
+        d->bof = d->eof = false;
+        d->notifyScroll();
+        d->run(DatasetEvent::AfterScroll);
+    };
+    auto exists = [this](int i) {
+        if (i < d->ids.size())
+            return i >= 0;
+        d->fetchIds(i + 4095, -1);
+        return i < d->ids.size();
+    };
+    auto idAt = [this](int i) { return d->ids.at(i); };
+    return findMatch(this, from, forward, moveTo, exists, idAt, d->matches);
+}
+
+// ---------------------------------------------------------------- editing
+
+bool Dataset::canModify() const { return isOpen() && !d->source.readOnly; }
+
+void Dataset::edit()
+{
+    checkOpen();
+    if (isEditing())
+        return;
+    if (!canModify())
+        throw DatasetStateError(QStringLiteral("読み出し専用のデータは変更できません"));
+    if (isEmpty()) {
+        append();
+        return;
+    }
+    d->run(DatasetEvent::BeforeEdit);
+    d->buffer = d->current();
+    d->buffer.resize(d->columnNames.size());
+    d->changed = QVector<bool>(d->columnNames.size(), false);
+    d->editRowId = d->ids.at(d->cur);
+    d->modified = false;
+    d->state = DatasetState::Edit;
+    d->notifyState();
+    d->run(DatasetEvent::AfterEdit);
+}
+
+void Dataset::insert()
+{
+    checkOpen();
+    if (!canModify())
+        throw DatasetStateError(QStringLiteral("読み出し専用のデータは変更できません"));
+    checkBrowseMode();
+    d->run(DatasetEvent::BeforeInsert);
+    d->insertAt = qMax(0, d->cur);
+    d->buffer = Row(d->columnNames.size());
+    d->changed = QVector<bool>(d->columnNames.size(), false);
+    d->modified = false;
+    d->state = DatasetState::Insert;
+    try {
+        applyLink();
+        d->notifyState();
+        d->notifyRecord(nullptr);
+        d->run(DatasetEvent::OnNewRecord);
+        d->run(DatasetEvent::AfterInsert);
+    } catch (...) {
+        d->state = DatasetState::Browse;
+        d->buffer.clear();
+        d->modified = false;
+        d->notifyState();
+        d->notifyRecord(nullptr);
+        throw;
+    }
+}
+
+void Dataset::append()
+{
+    insert();
+    d->insertAt = d->recordCount();
+}
+
+void Dataset::updateRecord()
+{
+    for (const QPointer<DataSource> &source : std::as_const(d->sources)) {
+        if (source && source->dataset() == this)
+            source->commitControls();
+    }
+}
+
+void Dataset::post()
+{
+    checkOpen();
+    if (!isEditing())
+        return;
+    updateRecord();
+    d->run(DatasetEvent::BeforePost);
+    for (Field *field : std::as_const(d->fields)) {
+        if (field->kind() != FieldKind::Data || !field->isRequired() || field->columnIndex() < 0)
+            continue;
+        const QVariant value = d->buffer.value(field->columnIndex());
+        if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
+            throw RequiredFieldError(field->displayLabel() + QStringLiteral("が未入力です"), field->fieldName());
+    }
+    sqlite3 *connection = d->handle();
+    const QString table = d->source.table.section(QLatin1Char(' '), 0, 0);
+    qint64 rowId = d->editRowId;
+    {
+        Database::Transaction transaction(*d->database);
+        if (d->state == DatasetState::Insert) {
+            QStringList columns;
+            QStringList marks;
+            QVariantList values;
+            for (int c = 0; c < d->columnNames.size(); ++c) {
+                const QString origin = d->originNames.at(c);
+                if (origin.isEmpty() || (d->columnDefs.at(c).type == FieldType::AutoInc && d->buffer.at(c).isNull()))
+                    continue;
+                columns.append(detail::quoteIdentifier(origin));
+                marks.append(QStringLiteral("?"));
+                values.append(d->buffer.at(c));
+            }
+            detail::Statement insert(connection, columns.isEmpty()
+                                                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                           .arg(table, columns.join(QLatin1String(", ")),
+                                                                marks.join(QLatin1String(", "))));
+            insert.bindAll(values);
+            insert.step();
+            rowId = sqlite3_last_insert_rowid(connection);
+        } else {
+            QStringList sets;
+            QVariantList values;
+            for (int c = 0; c < d->columnNames.size(); ++c) {
+                if (!d->changed.value(c) || d->originNames.at(c).isEmpty())
+                    continue;
+                sets.append(detail::quoteIdentifier(d->originNames.at(c)) + QLatin1String(" = ?"));
+                values.append(d->buffer.at(c));
+            }
+            if (!sets.isEmpty()) {
+                values.append(rowId);
+                detail::Statement update(connection, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                                         .arg(table, sets.join(QLatin1String(", "))));
+                update.bindAll(values);
+                update.step();
+                if (sqlite3_changes(connection) == 0)
+                    throw DatabaseError(QStringLiteral("レコードはほかで削除されています"));
+            }
+        }
+        transaction.commit();
+    }
+    const int oldCur = d->state == DatasetState::Insert ? d->insertAt : d->cur;
+    d->state = DatasetState::Browse;
+    d->buffer.clear();
+    d->modified = false;
+    d->resetRows();
+    int position = d->positionOf(rowId);
+    if (position < 0)
+        position = qMin(oldCur, d->recordCount() - 1);
+    d->cur = position;
+    d->bof = d->eof = d->cur < 0;
+    d->currentRowValid = false;
+    if (d->database)
+        d->database->notifyTableChanged(d->source.tableName, this);
+    d->notifyState();
+    d->notifyData();
+    d->notifyScroll();
+    d->run(DatasetEvent::AfterPost);
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    d->run(DatasetEvent::BeforeCancel);
+    d->state = DatasetState::Browse;
+    d->buffer.clear();
+    d->modified = false;
+    d->currentRowValid = false;
+    d->notifyState();
+    d->notifyRecord(nullptr);
+    d->run(DatasetEvent::AfterCancel);
+}
+
+void Dataset::deleteRecord()
+{
+    checkOpen();
+    if (d->state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    if (!canModify())
+        throw DatasetStateError(QStringLiteral("読み出し専用のデータは変更できません"));
+    if (isEmpty())
+        throw DatasetStateError(QStringLiteral("削除するレコードがありません"));
+    if (d->state == DatasetState::Edit)
+        cancel();
+    d->run(DatasetEvent::BeforeDelete);
+    d->run(DatasetEvent::BeforeScroll);
+    const qint64 rowId = d->ids.at(d->cur);
+    const QString table = d->source.table.section(QLatin1Char(' '), 0, 0);
+    {
+        Database::Transaction transaction(*d->database);
+        detail::Statement remove(d->handle(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(table));
+        remove.bind(1, rowId);
+        remove.step();
+        transaction.commit();
+    }
+    const int oldCur = d->cur;
+    d->resetRows();
+    const int count = d->recordCount();
+    d->cur = qMin(oldCur, count - 1);
+    d->bof = d->cur <= 0;
+    d->eof = d->cur < 0;
+    d->currentRowValid = false;
+    if (d->database)
+        d->database->notifyTableChanged(d->source.tableName, this);
+    d->notifyData();
+    d->notifyScroll();
+    d->run(DatasetEvent::AfterDelete);
+    d->run(DatasetEvent::AfterScroll);
+}
+
+bool Dataset::isModified() const { return isEditing() && d->modified; }
+
+void Dataset::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    updateRecord();
+    if (d->modified)
+        post();
+    else
+        cancel();
+}
+
+// ---------------------------------------------------------------- events, bookmarks, controls
+
+void Dataset::on(DatasetEvent event, Handler handler) { d->handlers[size_t(event)] = std::move(handler); }
+
+Bookmark Dataset::bookmark() const
+{
+    if (!isOpen() || d->cur < 0 || d->cur >= d->ids.size())
+        return {};
+    return {d->ids.at(d->cur), true};
+}
+
+void Dataset::gotoBookmark(const Bookmark &bookmark)
+{
+    checkOpen();
+    checkBrowseMode();
+    const int position = bookmark.valid ? d->positionOf(bookmark.rowId) : -1;
+    if (position < 0)
+        throw DatabaseError(QStringLiteral("レコードが見つかりません"));
+    d->run(DatasetEvent::BeforeScroll);
+    d->cur = position;
+    d->currentRowValid = false;
+    d->bof = d->eof = false;
+    d->notifyScroll();
+    d->run(DatasetEvent::AfterScroll);
+}
+
+bool Dataset::bookmarkValid(const Bookmark &bookmark) const
+{
+    return isOpen() && bookmark.valid && d->positionOf(bookmark.rowId) >= 0;
+}
+
+void Dataset::disableControls() { ++d->disabled; }
+
+void Dataset::enableControls()
+{
+    if (d->disabled > 0 && --d->disabled == 0 && d->pendingNotice) {
+        d->pendingNotice = false;
+        Q_EMIT stateChanged();
+        Q_EMIT dataChanged();
+        Q_EMIT scrolled();
+    }
+}
+
+bool Dataset::controlsDisabled() const { return d->disabled > 0; }
+
+// ---------------------------------------------------------------- for the engine
+
+QString Dataset::selectStatement(QVariantMap *params) const
+{
+    checkOpen();
+    if (params)
+        *params = d->whereParams;
+    return QStringLiteral("SELECT %1 FROM %2%3%4").arg(d->source.selectList, d->fromClause, d->whereClause, d->orderClause);
+}
+
+QList<FieldDef> Dataset::fieldDefs() const { return d->columnDefs; }
+
+QString Dataset::sourceTableName() const { return d->source.tableName; }
+QStringList Dataset::sourcePrimaryKey() const { return d->source.primaryKey; }
+
+void Dataset::attachDataSource(DataSource *source)
+{
+    if (!d->sources.contains(source))
+        d->sources.append(source);
+}
+
+void Dataset::detachDataSource(DataSource *source) { d->sources.removeAll(source); }
+
+} // namespace db

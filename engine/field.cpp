@@ -1,0 +1,266 @@
+#include "field.h"
+
+#include "dataset.h"
+#include "engineerrors.h"
+#include "fieldvalue_p.h"
+
+namespace db {
+
+Field::Field(Dataset *dataset, QString name, FieldType type, int size, FieldKind kind)
+    : m_dataset(dataset), m_name(std::move(name)), m_type(type), m_size(size), m_kind(kind)
+{
+}
+
+int Field::index() const { return int(m_dataset->fields().indexOf(const_cast<Field *>(this))); }
+
+bool Field::isBlob() const
+{
+    return m_type == FieldType::Memo || m_type == FieldType::Graphic || m_type == FieldType::Blob;
+}
+
+void Field::resetDefinition(FieldType type, int size)
+{
+    m_type = type;
+    m_size = size;
+}
+
+// ---------------------------------------------------------------- reading
+
+QVariant Field::lookupValue() const
+{
+    if (!m_lookup.lookupDataset)
+        return {};
+    const QStringList keys = m_lookup.keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QVariantList values;
+    QString cacheKey;
+    for (const QString &key : keys) {
+        Field *keyField = m_dataset->findField(key.trimmed());
+        if (!keyField)
+            return {};
+        const QVariant value = keyField->value();
+        if (value.isNull())
+            return {};
+        values.append(value);
+        cacheKey += value.toString() + QChar(0x1f);
+    }
+    if (m_lookup.cached) {
+        auto it = m_lookupCache.constFind(cacheKey);
+        if (it != m_lookupCache.constEnd())
+            return *it;
+    }
+    const QVariant result = m_lookup.lookupDataset->lookup(m_lookup.lookupKeyFields, values, m_lookup.resultField);
+    if (m_lookup.cached)
+        m_lookupCache.insert(cacheKey, result);
+    return result;
+}
+
+static QVariant storedOf(const Field &field, const QVariant &raw) { return detail::fromStorage(field.dataType(), raw); }
+
+bool Field::isNull() const { return value().isNull(); }
+
+QVariant Field::value() const
+{
+    if (m_kind == FieldKind::Lookup)
+        return lookupValue();
+    return storedOf(*this, m_dataset->currentValue(*this));
+}
+
+QVariant Field::oldValue() const
+{
+    if (m_kind == FieldKind::Lookup)
+        return lookupValue();
+    return storedOf(*this, m_dataset->storedValue(*this));
+}
+
+QString Field::asString() const
+{
+    if (m_kind == FieldKind::Lookup) {
+        const QVariant v = lookupValue();
+        return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyy/MM/dd")) : v.toString();
+    }
+    return detail::storageText(m_type, m_dataset->currentValue(*this));
+}
+
+qint32 Field::asInteger() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const int number = v.toString().trimmed().toInt(&ok);
+        if (!ok)
+            throw ConversionError::notInteger(v.toString());
+        return number;
+    }
+    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QByteArray)
+        throw ConversionError::notInteger(asString());
+    return qint32(v.toLongLong());
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const double number = v.toDouble(&ok);
+    if (!ok)
+        throw ConversionError(QStringLiteral("'%1' は数値ではありません").arg(asString()));
+    return number;
+}
+
+bool Field::asBoolean() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed().toUpper();
+        return t == QLatin1String("Y") || t == QLatin1String("TRUE") || t == QLatin1String("1") || t == QLatin1String("T");
+    }
+    return v.toBool();
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QString)
+        return detail::parseDateText(v.toString());
+    return {};
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    if (v.typeId() == QMetaType::QString)
+        return QDateTime::fromString(v.toString(), Qt::ISODate);
+    return {};
+}
+
+QByteArray Field::asBytes() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return v.toString().toUtf8();
+}
+
+QString Field::displayText() const
+{
+    QString text = asString();
+    if (m_onGetText)
+        m_onGetText(const_cast<Field &>(*this), text, true);
+    return text;
+}
+
+QString Field::editText() const
+{
+    QString text = asString();
+    if (m_onGetText)
+        m_onGetText(const_cast<Field &>(*this), text, false);
+    return text;
+}
+
+// ---------------------------------------------------------------- writing
+
+QVariant Field::convertForStore(const QVariant &value) const { return detail::toStorage(m_type, m_size, value); }
+
+void Field::setValue(const QVariant &value)
+{
+    if (!m_dataset->isEditing())
+        throw DatasetStateError(QStringLiteral("%1 は編集モードではありません")
+                                    .arg(m_dataset->objectName().isEmpty() ? QStringLiteral("データセット")
+                                                                           : m_dataset->objectName()));
+    if (m_kind != FieldKind::Data || m_readOnly)
+        throw DatasetStateError(QStringLiteral("フィールド '%1' は変更できません").arg(m_name));
+    const QVariant stored = convertForStore(value);
+    const QVariant previous = m_dataset->currentValue(*this);
+    const bool wasModified = m_dataset->isModified();
+    m_dataset->writeValue(*this, stored);
+    if (m_onValidate) {
+        try {
+            m_onValidate(*this);
+        } catch (...) {
+            m_dataset->writeValue(*this, previous);
+            if (!wasModified)
+                m_dataset->setModifiedFlag(false);
+            throw;
+        }
+    }
+    if (m_onChange)
+        m_onChange(*this);
+    m_dataset->fieldWritten(this);
+}
+
+void Field::clear() { setValue(QVariant()); }
+void Field::setAsString(const QString &text) { setValue(text); }
+void Field::setAsInteger(qint32 value) { setValue(value); }
+void Field::setAsFloat(double value) { setValue(value); }
+void Field::setAsBoolean(bool value) { setValue(value); }
+void Field::setAsDate(const QDate &date) { setValue(date.isValid() ? QVariant(date) : QVariant()); }
+void Field::setAsDateTime(const QDateTime &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
+void Field::setAsBytes(const QByteArray &bytes) { setValue(bytes); }
+
+void Field::setText(const QString &text)
+{
+    if (m_onSetText) {
+        m_onSetText(*this, text);
+        return;
+    }
+    setValue(text);
+}
+
+// ---------------------------------------------------------------- metadata
+
+QString Field::displayLabel() const { return m_displayLabel.isEmpty() ? m_name : m_displayLabel; }
+void Field::setDisplayLabel(const QString &label) { m_displayLabel = label; }
+bool Field::isRequired() const { return m_required; }
+void Field::setRequired(bool required) { m_required = required; }
+bool Field::isReadOnly() const { return m_readOnly || m_kind != FieldKind::Data; }
+void Field::setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+bool Field::isVisible() const { return m_visible; }
+void Field::setVisible(bool visible) { m_visible = visible; }
+
+int Field::displayWidth() const
+{
+    if (m_displayWidth > 0)
+        return m_displayWidth;
+    switch (m_type) {
+    case FieldType::String: return qMax(1, m_size);
+    case FieldType::Date: return 10;
+    case FieldType::Integer: return 11;
+    case FieldType::SmallInt: return 6;
+    default: return 10;
+    }
+}
+
+void Field::setDisplayWidth(int width) { m_displayWidth = width; }
+QString Field::validChars() const { return m_validChars; }
+void Field::setValidChars(const QString &characters) { m_validChars = characters; }
+bool Field::isValidChar(QChar character) const { return m_validChars.isEmpty() || m_validChars.contains(character); }
+QString Field::editMask() const { return m_editMask; }
+void Field::setEditMask(const QString &mask) { m_editMask = mask; }
+
+void Field::setLookup(const LookupDef &lookup)
+{
+    m_lookup = lookup;
+    m_lookupCache.clear();
+}
+
+void Field::clearLookupCache() { m_lookupCache.clear(); }
+
+void Field::setOnValidate(Handler handler) { m_onValidate = std::move(handler); }
+void Field::setOnChange(Handler handler) { m_onChange = std::move(handler); }
+void Field::setOnGetText(GetTextHandler handler) { m_onGetText = std::move(handler); }
+void Field::setOnSetText(SetTextHandler handler) { m_onSetText = std::move(handler); }
+
+} // namespace db

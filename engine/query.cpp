@@ -1,0 +1,285 @@
+#include "query.h"
+
+#include "database.h"
+#include "datasource.h"
+#include "engineerrors.h"
+#include "sqldialect.h"
+#include "sqlite_p.h"
+
+#include <atomic>
+
+namespace db {
+
+namespace {
+
+std::atomic<int> temporaryCounter{0};
+
+QString withoutTrailingSemicolons(QString text)
+{
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text = text.chopped(1).trimmed();
+    return text;
+}
+
+} // namespace
+
+struct Query::Private {
+    QStringList lines;
+    QVariantMap params;
+    bool requestLive = false;
+    bool uniDirectional = false;
+    bool live = false;
+    QPointer<DataSource> master;
+    QList<QMetaObject::Connection> connections;
+    QString temporaryTable;
+    QVariantMap lastMasterValues;
+};
+
+Query::Query(Database *database, QObject *parent) : Dataset(database, parent), q(std::make_unique<Private>()) {}
+
+Query::~Query()
+{
+    for (const auto &connection : std::as_const(q->connections))
+        disconnect(connection);
+    if (!q->temporaryTable.isEmpty() && database() && database()->isOpen()) {
+        try {
+            close();
+        } catch (...) {
+        }
+    }
+}
+
+void Query::setSql(const QStringList &lines)
+{
+    close();
+    q->lines = lines;
+}
+
+void Query::setSql(const QString &text) { setSql(text.split(QLatin1Char('\n'))); }
+
+void Query::addSql(const QString &line)
+{
+    close();
+    q->lines.append(line);
+}
+
+void Query::clearSql()
+{
+    close();
+    q->lines.clear();
+}
+
+QStringList Query::sql() const { return q->lines; }
+QString Query::sqlText() const { return q->lines.join(QLatin1Char('\n')); }
+
+QStringList Query::paramNames() const
+{
+    QStringList names;
+    const QString text = sqlText();
+    QChar quote;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < text.size()
+            && (text.at(i + 1).isLetter() || text.at(i + 1) == QLatin1Char('_') || text.at(i + 1).unicode() >= 0x80)) {
+            int end = i + 1;
+            while (end < text.size()
+                   && (text.at(end).isLetterOrNumber() || text.at(end) == QLatin1Char('_') || text.at(end).unicode() >= 0x80))
+                ++end;
+            const QString name = text.mid(i + 1, end - i - 1);
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names.append(name);
+            i = end - 1;
+        }
+    }
+    return names;
+}
+
+void Query::setParam(const QString &name, const QVariant &value)
+{
+    for (auto it = q->params.begin(); it != q->params.end(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+            it.value() = value;
+            return;
+        }
+    }
+    q->params.insert(name, value);
+}
+
+void Query::setParamAsDate(const QString &name, const QDate &date) { setParam(name, date.isValid() ? QVariant(date) : QVariant()); }
+void Query::setParamAsString(const QString &name, const QString &text) { setParam(name, text); }
+void Query::setParamAsInteger(const QString &name, qint32 value) { setParam(name, value); }
+
+QVariant Query::param(const QString &name) const
+{
+    for (auto it = q->params.constBegin(); it != q->params.constEnd(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
+    return {};
+}
+
+void Query::clearParams() { q->params.clear(); }
+
+void Query::setRequestLive(bool live) { q->requestLive = live; }
+bool Query::requestLive() const { return q->requestLive; }
+bool Query::isLive() const { return isOpen() && q->live; }
+void Query::setUniDirectional(bool forwardOnly) { q->uniDirectional = forwardOnly; }
+bool Query::isUniDirectional() const { return q->uniDirectional; }
+
+// The parameters as they go to the statement: those set by name, the others from the master's fields.
+static QVariantMap effectiveParams(const QStringList &names, const QVariantMap &set, DataSource *master)
+{
+    QVariantMap params;
+    for (const QString &name : names) {
+        bool found = false;
+        for (auto it = set.constBegin(); it != set.constEnd(); ++it) {
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+                params.insert(name, it.value());
+                found = true;
+                break;
+            }
+        }
+        if (found)
+            continue;
+        QVariant value;
+        if (master && master->dataset() && master->dataset()->isOpen()
+            && master->dataset()->state() != DatasetState::Insert) {
+            if (Field *field = master->dataset()->findField(name))
+                value = field->oldValue();
+        }
+        params.insert(name, value);
+    }
+    return params;
+}
+
+void Query::setDataSource(DataSource *master)
+{
+    for (const auto &connection : std::as_const(q->connections))
+        disconnect(connection);
+    q->connections.clear();
+    q->master = master;
+    if (master) {
+        auto follow = [this]() {
+            if (!isOpen())
+                return;
+            const QVariantMap values = effectiveParams(paramNames(), q->params, q->master);
+            if (values == q->lastMasterValues)
+                return;
+            masterChanged();
+        };
+        q->connections.append(connect(master, &DataSource::scrolled, this, follow));
+        q->connections.append(connect(master, &DataSource::dataChanged, this, follow));
+        q->connections.append(connect(master, &DataSource::stateChanged, this, follow));
+    }
+}
+
+DataSource *Query::dataSource() const { return q->master; }
+
+Dataset::Source Query::openSource()
+{
+    if (!database())
+        throw DatasetStateError(QStringLiteral("問い合わせにデータベースが指定されていません"));
+    Database &db = *database();
+    const sql::Translation translation = db.translate(sqlText());
+    if (translation.kind != sql::StatementKind::Select)
+        throw SqlError(QStringLiteral("問い合わせは結果を返しません: %1").arg(sqlText()));
+    const QString text = withoutTrailingSemicolons(translation.sql);
+    const QVariantMap params = effectiveParams(paramNames(), q->params, q->master);
+    q->lastMasterValues = params;
+
+    if (q->requestLive) {
+        const sql::SimpleSelect select = sql::parseSimpleSelect(text);
+        if (select.ok) {
+            QString tableName = select.table;
+            if (tableName.startsWith(QLatin1Char('"')))
+                tableName = tableName.mid(1, tableName.size() - 2);
+            const QString table = db.resolveTable(tableName);
+            Source source;
+            source.table = detail::quoteIdentifier(table) + (select.alias.isEmpty() ? QString() : QLatin1Char(' ') + select.alias);
+            source.tableName = table;
+            source.selectList = select.selectList;
+            source.where = select.where;
+            source.params = params;
+            if (!select.orderBy.isEmpty())
+                source.orderBy.append(select.orderBy);
+            detail::Statement info(db.handle(), QStringLiteral("PRAGMA table_info(%1)").arg(detail::quoteIdentifier(table)));
+            QMap<int, QString> keyFields;
+            while (info.step()) {
+                if (info.int64(5) > 0)
+                    keyFields.insert(int(info.int64(5)), info.value(1).toString());
+            }
+            source.primaryKey = keyFields.values();
+            if (source.orderBy.isEmpty()) {
+                const QString prefix = select.alias.isEmpty() ? QString() : select.alias + QLatin1Char('.');
+                for (const QString &key : source.primaryKey)
+                    source.orderBy.append(prefix + detail::quoteIdentifier(key));
+            }
+            q->live = true;
+            return source;
+        }
+    }
+
+    // A read-only result: a snapshot of the rows in a temporary table of the connection.
+    closeSource();
+    q->live = false;
+    detail::Statement probe(db.handle(), text);
+    QStringList columns;
+    QStringList definitions;
+    for (int c = 0; c < probe.columnCount(); ++c) {
+        QString name = probe.columnName(c);
+        const QString base = name;
+        for (int n = 1; columns.contains(name, Qt::CaseInsensitive); ++n)
+            name = base + QLatin1Char('_') + QString::number(n);
+        columns.append(name);
+        definitions.append(detail::quoteIdentifier(name) + QLatin1Char(' ') + probe.columnDeclaredType(c));
+    }
+    probe.finalize();
+    const QString temporary = QStringLiteral("bike_q%1").arg(++temporaryCounter);
+    const QString qualified = QStringLiteral("temp.") + detail::quoteIdentifier(temporary);
+    detail::exec(db.handle(), QStringLiteral("CREATE TEMP TABLE %1 (%2)")
+                                  .arg(detail::quoteIdentifier(temporary), definitions.join(QLatin1String(", "))));
+    q->temporaryTable = temporary;
+    detail::Statement fill(db.handle(), QStringLiteral("INSERT INTO %1 %2").arg(qualified, text));
+    fill.bindNamed(params);
+    fill.step();
+    Source source;
+    source.table = qualified;
+    QStringList quoted;
+    for (const QString &column : columns)
+        quoted.append(detail::quoteIdentifier(column));
+    source.selectList = quoted.join(QLatin1String(", "));
+    source.readOnly = true;
+    return source;
+}
+
+void Query::closeSource()
+{
+    if (q->temporaryTable.isEmpty() || !database() || !database()->isOpen())
+        return;
+    releaseStatements();
+    sqlite3_exec(database()->handle(),
+                 QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(detail::quoteIdentifier(q->temporaryTable)).toUtf8().constData(),
+                 nullptr, nullptr, nullptr);
+    q->temporaryTable.clear();
+}
+
+int Query::execSql()
+{
+    if (!database())
+        throw DatasetStateError(QStringLiteral("問い合わせにデータベースが指定されていません"));
+    if (!database()->isOpen())
+        database()->open();
+    return database()->execute(sqlText(), effectiveParams(paramNames(), q->params, q->master));
+}
+
+} // namespace db

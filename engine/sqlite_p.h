@@ -1,0 +1,60 @@
+#pragma once
+
+// Thin RAII helpers over the SQLite C API, private to the engine.
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <sqlite3.h>
+
+namespace db::detail {
+
+// Throws the DatabaseError subclass that fits the SQLite result code, with a readable Japanese message.
+[[noreturn]] void throwError(sqlite3 *connection, int resultCode, const QString &context = {});
+
+QString quoteIdentifier(const QString &name);
+
+// A prepared statement, finalised on destruction.
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3 *connection, const QString &sql);
+    ~Statement();
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool isValid() const { return m_statement != nullptr; }
+    sqlite3_stmt *handle() const { return m_statement; }
+    void finalize();
+
+    void bind(int index, const QVariant &value); // 1-based
+    // Binds ":Name" parameters from the map (case-insensitive names); missing ones stay null.
+    void bindNamed(const QVariantMap &values);
+    void bindAll(const QVariantList &values);
+    // Steps once: true when a row is ready, false at the end. Throws on errors.
+    bool step();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    QString columnDeclaredType(int column) const;
+    QString columnOriginName(int column) const;
+    QVariant value(int column) const;
+    qint64 int64(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+private:
+    sqlite3 *m_connection = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+// The raw value of a column: null, qlonglong, double, QString or QByteArray.
+QVariant columnValue(sqlite3_stmt *statement, int column);
+void bindValue(sqlite3_stmt *statement, int index, const QVariant &value);
+
+// Runs statements without results; throws on failure.
+void exec(sqlite3 *connection, const QString &sql);
+
+} // namespace db::detail

@@ -1,0 +1,282 @@
+#include "table.h"
+
+#include "database.h"
+#include "datasource.h"
+#include "engineerrors.h"
+#include "sqldialect.h"
+#include "sqlite_p.h"
+
+namespace db {
+
+struct Table::Private {
+    QString tableName;
+    bool readOnly = false;
+    QString indexName;
+    QString indexFieldNames;
+    QPointer<DataSource> master;
+    QStringList masterFields;
+    QStringList detailFields;
+    QList<QMetaObject::Connection> connections;
+    QVariantList lastLinkValues;
+    bool linkKnown = false;
+};
+
+Table::Table(Database *database, QObject *parent) : Dataset(database, parent), t(std::make_unique<Private>()) {}
+
+Table::~Table()
+{
+    for (const auto &connection : std::as_const(t->connections))
+        disconnect(connection);
+}
+
+void Table::setTableName(const QString &tableName)
+{
+    if (isOpen())
+        throw DatasetStateError(QStringLiteral("開いているテーブルの名前は変更できません"));
+    t->tableName = tableName;
+}
+
+QString Table::tableName() const { return t->tableName; }
+
+bool Table::exists() const { return database() && database()->isOpen() && database()->hasTable(t->tableName); }
+
+void Table::setReadOnly(bool readOnly)
+{
+    if (isOpen())
+        throw DatasetStateError(QStringLiteral("開いているテーブルの読み出し専用は変更できません"));
+    t->readOnly = readOnly;
+}
+
+bool Table::isReadOnly() const { return t->readOnly; }
+
+void Table::setIndexName(const QString &indexName)
+{
+    t->indexName = indexName;
+    t->indexFieldNames.clear();
+    if (isOpen())
+        refresh();
+}
+
+QString Table::indexName() const { return t->indexName; }
+
+void Table::setIndexFieldNames(const QString &fieldNames)
+{
+    t->indexFieldNames = fieldNames;
+    t->indexName.clear();
+    if (isOpen())
+        refresh();
+}
+
+QString Table::indexFieldNames() const { return t->indexFieldNames; }
+
+QList<IndexInfo> Table::indexes() const
+{
+    if (!database())
+        return {};
+    sqlite3 *connection = database()->handle();
+    const QString table = database()->resolveTable(t->tableName);
+    QList<IndexInfo> result;
+    IndexInfo primary;
+    primary.primary = primary.unique = true;
+    {
+        detail::Statement info(connection, QStringLiteral("PRAGMA table_info(%1)").arg(detail::quoteIdentifier(table)));
+        QMap<int, QString> keyFields;
+        while (info.step()) {
+            if (info.int64(5) > 0)
+                keyFields.insert(int(info.int64(5)), info.value(1).toString());
+        }
+        primary.fields = keyFields.values();
+    }
+    if (!primary.fields.isEmpty())
+        result.append(primary);
+    detail::Statement list(connection, QStringLiteral("PRAGMA index_list(%1)").arg(detail::quoteIdentifier(table)));
+    const QString prefix = table + QLatin1Char('.');
+    QList<IndexInfo> secondary;
+    while (list.step()) {
+        const QString name = list.value(1).toString();
+        if (list.value(3).toString() == QLatin1String("pk"))
+            continue;
+        IndexInfo index;
+        index.name = name.startsWith(prefix, Qt::CaseInsensitive) ? name.mid(prefix.size()) : name;
+        index.unique = list.int64(2) != 0;
+        detail::Statement columns(connection, QStringLiteral("PRAGMA index_info(%1)").arg(detail::quoteIdentifier(name)));
+        while (columns.step())
+            index.fields.append(columns.value(2).toString());
+        secondary.append(index);
+    }
+    std::sort(secondary.begin(), secondary.end(),
+              [](const IndexInfo &a, const IndexInfo &b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
+    result.append(secondary);
+    return result;
+}
+
+QStringList Table::orderFields() const
+{
+    if (!t->indexFieldNames.isEmpty()) {
+        QStringList fields;
+        for (const QString &f : t->indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            fields.append(f.trimmed());
+        return fields;
+    }
+    const QList<IndexInfo> all = indexes();
+    for (const IndexInfo &index : all) {
+        if (t->indexName.isEmpty() ? index.primary : index.name.compare(t->indexName, Qt::CaseInsensitive) == 0)
+            return index.fields;
+    }
+    if (!t->indexName.isEmpty())
+        throw DatabaseError(QStringLiteral("インデックス %1 が見つかりません").arg(t->indexName));
+    return {};
+}
+
+Dataset::Source Table::openSource()
+{
+    if (!database())
+        throw DatasetStateError(QStringLiteral("テーブルにデータベースが指定されていません"));
+    const QString table = database()->resolveTable(t->tableName);
+    Source source;
+    source.table = detail::quoteIdentifier(table);
+    source.tableName = table;
+    source.readOnly = t->readOnly;
+    QStringList columns;
+    detail::Statement info(database()->handle(), QStringLiteral("PRAGMA table_info(%1)").arg(source.table));
+    QMap<int, QString> keyFields;
+    while (info.step()) {
+        columns.append(detail::quoteIdentifier(info.value(1).toString()));
+        if (info.int64(5) > 0)
+            keyFields.insert(int(info.int64(5)), info.value(1).toString());
+    }
+    source.selectList = columns.join(QLatin1String(", "));
+    source.primaryKey = keyFields.values();
+    for (const QString &field : orderFields())
+        source.orderBy.append(detail::quoteIdentifier(field));
+    QVariantMap linkParams;
+    const QString link = linkCondition(&linkParams);
+    t->lastLinkValues = QVariantList{link} + linkParams.values();
+    t->linkKnown = true;
+    return source;
+}
+
+bool Table::findKey(const QVariantList &values)
+{
+    const QStringList fields = orderFields().mid(0, values.size());
+    if (fields.size() != values.size())
+        throw DatabaseError(QStringLiteral("インデックスのフィールドが足りません"));
+    return locate(fields.join(QLatin1Char(';')), values);
+}
+
+void Table::findNearest(const QVariantList &values)
+{
+    checkOpen();
+    checkBrowseMode();
+    const QStringList fields = orderFields().mid(0, values.size());
+    if (fields.isEmpty() || fields.size() != values.size())
+        throw DatabaseError(QStringLiteral("インデックスのフィールドが足りません"));
+    // Walk to the first record whose keys are not below the values.
+    for (first(); !eof(); next()) {
+        bool below = false;
+        for (int i = 0; i < fields.size(); ++i) {
+            const QVariant mine = fieldByName(fields.at(i))->value();
+            const QVariant wanted = values.at(i);
+            const int order = QVariant::compare(mine, wanted) == QPartialOrdering::Less ? -1
+                              : QVariant::compare(mine, wanted) == QPartialOrdering::Greater ? 1 : 0;
+            if (mine.isNull() && !wanted.isNull()) {
+                below = true;
+                break;
+            }
+            if (order != 0) {
+                below = order < 0;
+                break;
+            }
+        }
+        if (!below)
+            return;
+    }
+    last();
+}
+
+void Table::setMasterSource(DataSource *master, const QString &masterFields, const QString &detailFields)
+{
+    for (const auto &connection : std::as_const(t->connections))
+        disconnect(connection);
+    t->connections.clear();
+    t->master = master;
+    t->masterFields = masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    t->detailFields = detailFields.isEmpty() ? t->masterFields : detailFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    t->linkKnown = false;
+    if (master) {
+        auto follow = [this]() {
+            if (!isOpen())
+                return;
+            QVariantMap params;
+            const QString condition = linkCondition(&params);
+            const QVariantList key = QVariantList{condition} + params.values();
+            if (t->linkKnown && key == t->lastLinkValues)
+                return;
+            masterChanged();
+        };
+        t->connections.append(connect(master, &DataSource::scrolled, this, follow));
+        t->connections.append(connect(master, &DataSource::dataChanged, this, follow));
+        t->connections.append(connect(master, &DataSource::stateChanged, this, follow));
+    }
+    if (isOpen())
+        masterChanged();
+}
+
+DataSource *Table::masterSource() const { return t->master; }
+QString Table::masterFields() const { return t->masterFields.join(QLatin1Char(';')); }
+
+QString Table::linkCondition(QVariantMap *params) const
+{
+    if (!t->master)
+        return {};
+    Dataset *master = t->master->dataset();
+    QString condition;
+    QVariantList values;
+    if (!master || !master->isOpen() || master->state() == DatasetState::Insert || master->isEmpty()) {
+        condition = QStringLiteral("0");
+    } else {
+        QStringList parts;
+        for (int i = 0; i < t->masterFields.size() && i < t->detailFields.size(); ++i) {
+            const QVariant value = master->fieldByName(t->masterFields.at(i).trimmed())->oldValue();
+            if (value.isNull()) {
+                parts = QStringList{QStringLiteral("0")};
+                values.clear();
+                break;
+            }
+            const QString name = QStringLiteral("bike_m%1").arg(i);
+            parts.append(detail::quoteIdentifier(t->detailFields.at(i).trimmed()) + QLatin1String(" = :") + name);
+            if (params)
+                params->insert(name, value);
+            values.append(value);
+        }
+        condition = parts.join(QLatin1String(" AND "));
+    }
+    Q_UNUSED(values);
+    return condition;
+}
+
+void Table::applyLink()
+{
+    if (!t->master || !t->master->dataset() || !t->master->dataset()->isOpen())
+        return;
+    Dataset *master = t->master->dataset();
+    for (int i = 0; i < t->masterFields.size() && i < t->detailFields.size(); ++i) {
+        Field *field = findField(t->detailFields.at(i).trimmed());
+        if (field)
+            field->setValue(master->fieldByName(t->masterFields.at(i).trimmed())->value());
+    }
+    setModifiedFlag(false);
+}
+
+void Table::emptyTable()
+{
+    if (!database())
+        throw DatasetStateError(QStringLiteral("テーブルにデータベースが指定されていません"));
+    if (isOpen())
+        checkBrowseMode();
+    database()->emptyTable(t->tableName);
+    if (isOpen())
+        refresh();
+}
+
+} // namespace db
