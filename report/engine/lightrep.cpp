@@ -220,10 +220,14 @@ void TLightRep::printPage()
     // Page coordinates count from the paper's edge, the painter's origin is the printable area's corner.
     const QPoint offset = m_jobPrinter->pageRect(QPrinter::DevicePixel).topLeft().toPoint() -
                           m_jobPrinter->paperRect(QPrinter::DevicePixel).topLeft().toPoint();
-    m_jobPainter->save();
+    // The painter's state is put back also when a band's handler fails.
+    struct StateGuard {
+        QPainter &painter;
+        explicit StateGuard(QPainter &p) : painter(p) { painter.save(); }
+        ~StateGuard() { painter.restore(); }
+    } guard(*m_jobPainter);
     m_jobPainter->translate(-offset);
     drawBands({m_jobPainter.get(), k});
-    m_jobPainter->restore();
 }
 
 void TLightRep::newPage()

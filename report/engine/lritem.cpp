@@ -112,14 +112,21 @@ void TLRItem::draw(const LRCanvas &canvas, const QRect &rect, int status) const
                          : m_alignment == taRightJustify ? Qt::AlignRight
                                                          : Qt::AlignHCenter;
                 flags |= m_wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
-                p.save();
-                p.setClipRect(box);
                 p.setPen(m_font.color());
                 // Drawn in a box as tall as the text needs, so that a box lower than one line (a
                 // negative margin, a small cell) still shows the clipped top of the text.
-                p.drawText(QRect(box.left(), box.top(), box.width(), std::max(box.height(), textHeight)), flags,
-                           text);
-                p.restore();
+                const QRect textRect(box.left(), box.top(), box.width(), std::max(box.height(), textHeight));
+                // Clipping costs much on a printer; a single line that fits needs none.
+                const bool fits = !m_wordWrap && textHeight <= box.height() &&
+                                  p.fontMetrics().horizontalAdvance(text) <= box.width();
+                if (fits) {
+                    p.drawText(textRect, flags, text);
+                } else {
+                    p.save();
+                    p.setClipRect(box, Qt::IntersectClip);
+                    p.drawText(textRect, flags, text);
+                    p.restore();
+                }
             }
         }
     }

@@ -56,7 +56,8 @@ QPrinter *LRSystemPrinters::currentPrinter()
         if (m_current == m_names.size() - 1) {
             m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
             m_printer->setOutputFormat(QPrinter::PdfFormat);
-            m_printer->setOutputFileName(m_pdfFile);
+            m_printer->setOutputFileName(m_pdfFile.isEmpty() ? QDir(home::folder()).filePath(QStringLiteral("印刷.pdf"))
+                                                             : m_pdfFile);
         } else {
             m_printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(m_names[m_current]),
                                                    QPrinter::HighResolution);
@@ -78,7 +79,7 @@ LRPrinterList &printers()
 {
     if (g_installed)
         return *g_installed;
-    static LRSystemPrinters builtIn(QDir(home::folder()).filePath(QStringLiteral("印刷.pdf")));
+    static LRSystemPrinters builtIn;
     return builtIn;
 }
 

@@ -34,10 +34,11 @@ private:
 };
 
 // The system's printers followed by a PDF printer that writes to a file, so that printing always works.
-// The default printer is current at first (the PDF printer when the system has none).
+// The default printer is current at first (the PDF printer when the system has none). Without a file
+// name the PDF printer writes "印刷.pdf" in the home folder.
 class LRSystemPrinters : public LRPrinterList {
 public:
-    explicit LRSystemPrinters(QString pdfFile);
+    explicit LRSystemPrinters(QString pdfFile = {});
     ~LRSystemPrinters() override;
     QStringList printerNames() const override { return m_names; }
     int currentIndex() const override { return m_current; }

@@ -1,4 +1,5 @@
 #include "biketest.h"
+#include "errors.h"
 #include "lrprinters.h"
 #include "reportfixtures.h"
 
@@ -185,6 +186,27 @@ TEST_F(PreviewTest, FailuresAreShownAndTheWindowStaysOpen)
     EXPECT_EQ(messages.messages().last().kind, msg::Kind::Error);
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(list->report()->state(), TLightRep::Idle);
+}
+
+TEST_F(PreviewTest, DrawingFailuresLeaveNoHourglassAndNoJobRunning)
+{
+    const QString pdf = homePath(QStringLiteral("failing.pdf"));
+    PdfPrinterScope printer(pdf);
+    rows = RowSource::numbered(5);
+    list = std::make_unique<DemoListForm>(&rows, 20);
+    list->grid->setOnPrintPanel([](TLRGridPanel *, int, int, const QRect &, int &) {
+        throw AppError(QStringLiteral("Print.DB の項目 'NAME' が見つかりません"));
+    });
+    list->execPreview(); // the window does not open
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(messages.lastText(), "Print.DB の項目 'NAME' が見つかりません");
+    EXPECT_EQ(messages.busyDepth(), 0);
+
+    list->findChild<QAction *>(QStringLiteral("PrintAllItem"))->trigger();
+    EXPECT_EQ(messages.messages().size(), 2);
+    EXPECT_EQ(list->report()->state(), TLightRep::Idle); // the job was ended
+    list->report()->beginDoc(); // and another can start
+    list->report()->endDoc();
 }
 
 namespace {
