@@ -22,6 +22,13 @@ struct Token {
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c.unicode() >= 0x80; }
 
+QString literal(const QString &content)
+{
+    QString escaped = content;
+    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
 QList<Token> tokenize(const QString &text)
 {
     QList<Token> tokens;
@@ -53,7 +60,10 @@ QList<Token> tokenize(const QString &text)
             }
             if (!closed)
                 throw SqlError(QStringLiteral("SQL 文の引用符が閉じていません: %1").arg(text));
-            tokens.append({c == QLatin1Char('"') ? Token::DoubleQuoted : Token::SingleQuoted, content});
+            if (c == QLatin1Char('"'))
+                tokens.append({Token::DoubleQuoted, content});
+            else
+                tokens.append({Token::SingleQuoted, literal(content)});
         } else if (c == QLatin1Char(':') && i + 1 < n && isWordChar(text.at(i + 1))) {
             ++i;
             while (i < n && isWordChar(text.at(i)))
@@ -87,13 +97,6 @@ QList<Token> tokenize(const QString &text)
         }
     }
     return tokens;
-}
-
-QString literal(const QString &content)
-{
-    QString escaped = content;
-    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 
 int nextSignificant(const QList<Token> &tokens, int from)

@@ -1,0 +1,100 @@
+#include "enginetest.h"
+
+#include "aliases.h"
+#include "catalogue.h"
+#include "engineerrors.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace db;
+
+TEST_F(EngineTest, FreshDatabaseHasEveryTableOfTheCatalogueWithFieldsInOrder)
+{
+    QStringList expected;
+    for (const TableDef &table : catalogue::shopTables())
+        expected.append(table.fileName);
+    EXPECT_EQ(database.tableNames(), expected);
+
+    for (const TableDef &def : catalogue::shopTables()) {
+        auto table = openTable(def.fileName);
+        ASSERT_EQ(table->fieldCount(), def.fields.size()) << def.fileName.toStdString();
+        for (int i = 0; i < def.fields.size(); ++i) {
+            const Field *field = table->field(i);
+            EXPECT_EQ(field->fieldName(), def.fields.at(i).name);
+            EXPECT_EQ(field->dataType(), def.fields.at(i).type) << field->fieldName().toStdString();
+            EXPECT_EQ(field->size(), def.fields.at(i).size) << field->fieldName().toStdString();
+            EXPECT_EQ(field->isRequired(), def.fields.at(i).required) << field->fieldName().toStdString();
+        }
+        EXPECT_TRUE(table->isEmpty());
+    }
+}
+
+TEST_F(EngineTest, TableNamesResolveInAnySpelling)
+{
+    for (const char *spelling : {"KOKYAKU.DB", "Kokyaku.DB", "Kokyaku.db", "KOKYAKU", "kokyaku"})
+        EXPECT_EQ(database.resolveTable(QString::fromLatin1(spelling)), QStringLiteral("KOKYAKU")) << spelling;
+    EXPECT_THROW(database.resolveTable(QStringLiteral("NOSUCH.DB")), TableNotFoundError);
+    EXPECT_EQ(catalogue::find(QStringLiteral("hoken_conp.db"))->fileName, QStringLiteral("HOKEN_CONP.DB"));
+}
+
+TEST_F(EngineTest, IndexesOfTheCatalogueKeepTheirNames)
+{
+    auto hoken = openTable(QStringLiteral("HOKEN.DB"));
+    const QList<IndexInfo> indexes = hoken->indexes();
+    ASSERT_EQ(indexes.size(), 2);
+    EXPECT_TRUE(indexes.at(0).primary);
+    EXPECT_EQ(indexes.at(0).fields, QStringList{QStringLiteral("SHOUMEI_NO")});
+    EXPECT_EQ(indexes.at(1).name, QStringLiteral("SYARYOU_NO"));
+    EXPECT_EQ(indexes.at(1).fields, QStringList{QStringLiteral("SYARYOU_NO")});
+
+    auto kazoku = openTable(QStringLiteral("Kazoku.db"));
+    EXPECT_EQ(kazoku->indexes().at(0).fields, (QStringList{QStringLiteral("ID"), QStringLiteral("KAZOKU_NO")}));
+}
+
+TEST_F(EngineTest, AliasesDefaultUnderTheDataFolderAndCanBeRedirected)
+{
+    const QString data = QDir(homePath()).filePath(QStringLiteral("Data"));
+    EXPECT_EQ(aliases::folder(QStringLiteral("vova")), QDir(data).filePath(QStringLiteral("Vova")));
+    EXPECT_EQ(aliases::folder(QStringLiteral("DadaVira")), QDir(data).filePath(QStringLiteral("DadaVira")));
+    EXPECT_EQ(aliases::folder(QStringLiteral("Zip")), QDir(data).filePath(QStringLiteral("Zip")));
+    EXPECT_TRUE(aliases::folder(QStringLiteral("Unknown")).isEmpty());
+
+    aliases::setFolder(QStringLiteral("DadaVira"), QStringLiteral("Sample"));
+    EXPECT_EQ(aliases::folder(QStringLiteral("DadaVira")), QDir(homePath()).filePath(QStringLiteral("Sample")));
+
+    Database missing;
+    missing.setAliasName(QStringLiteral("DadaVira"));
+    EXPECT_THROW(missing.open(), DatabaseOpenError);
+    EXPECT_THROW(catalogue::createDatabaseFolder(database.folder()), DatabaseError); // never over existing data
+}
+
+TEST_F(EngineTest, ClosingReleasesTheFileSoThatItCanBeReplaced)
+{
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    addCustomers({{1, QStringLiteral("山田"), QString()}});
+    table->refresh();
+    ASSERT_EQ(table->recordCount(), 1);
+
+    // A copy of the database with another customer, to put in place of the file.
+    const QString other = homePath(QStringLiteral("other"));
+    catalogue::createDatabaseFolder(other);
+    {
+        Database second;
+        second.setFolder(other);
+        second.open();
+        second.execute(QStringLiteral("INSERT INTO KOKYAKU (ID, NAME) VALUES (5, '鈴木')"));
+    }
+
+    database.close();
+    EXPECT_FALSE(table->isOpen());
+    const QDir folder(database.folder());
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList{Database::fileNameInFolder()}); // no journal left
+    ASSERT_TRUE(QFile::remove(database.filePath()));
+    ASSERT_TRUE(QFile::copy(QDir(other).filePath(Database::fileNameInFolder()), database.filePath()));
+
+    database.open();
+    table->open();
+    ASSERT_EQ(table->recordCount(), 1);
+    EXPECT_EQ(table->fieldByName(QStringLiteral("NAME"))->asString(), QStringLiteral("鈴木"));
+}

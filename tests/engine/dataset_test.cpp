@@ -1,0 +1,431 @@
+#include "enginetest.h"
+
+#include "datasource.h"
+#include "engineerrors.h"
+
+#include <QSignalSpy>
+
+using namespace db;
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+QStringList namesInOrder(Dataset &dataset, const QString &field = QStringLiteral("NAME"))
+{
+    QStringList names;
+    for (dataset.first(); !dataset.eof(); dataset.next())
+        names.append(dataset.fieldByName(field)->asString());
+    return names;
+}
+
+} // namespace
+
+TEST_F(EngineTest, RefusingBeforePostKeepsTheEditAndStoresNothing)
+{
+    addCustomers({{1, s("山田"), QString()}});
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    bool refuse = true;
+    table->on(DatasetEvent::BeforePost, [&](Dataset &) {
+        if (refuse)
+            throw AppError(s("拒否"));
+    });
+    table->edit();
+    table->setFieldText(QStringLiteral("NAME"), s("川田"));
+    EXPECT_THROW(table->post(), AppError);
+    EXPECT_EQ(table->state(), DatasetState::Edit);
+    EXPECT_EQ(table->fieldByName(QStringLiteral("NAME"))->asString(), s("川田")); // the buffer is kept
+
+    auto other = openTable(QStringLiteral("KOKYAKU"));
+    EXPECT_EQ(other->fieldByName(QStringLiteral("NAME"))->asString(), s("山田"));
+
+    refuse = false;
+    table->post();
+    EXPECT_EQ(table->state(), DatasetState::Browse);
+    EXPECT_EQ(other->fieldByName(QStringLiteral("NAME"))->asString(), s("川田")); // the other view follows
+}
+
+TEST_F(EngineTest, RecordEventsRunInOrderAndCancelOfAnInsertLeavesNoRecord)
+{
+    addCustomers({{1, s("山田"), QString()}});
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    QStringList events;
+    const std::pair<DatasetEvent, const char *> names[] = {
+        {DatasetEvent::BeforeInsert, "BeforeInsert"}, {DatasetEvent::OnNewRecord, "OnNewRecord"},
+        {DatasetEvent::AfterInsert, "AfterInsert"},   {DatasetEvent::BeforeEdit, "BeforeEdit"},
+        {DatasetEvent::AfterEdit, "AfterEdit"},       {DatasetEvent::BeforePost, "BeforePost"},
+        {DatasetEvent::AfterPost, "AfterPost"},       {DatasetEvent::BeforeCancel, "BeforeCancel"},
+        {DatasetEvent::AfterCancel, "AfterCancel"},   {DatasetEvent::BeforeDelete, "BeforeDelete"},
+        {DatasetEvent::AfterDelete, "AfterDelete"},   {DatasetEvent::AfterScroll, "AfterScroll"},
+    };
+    for (const auto &[event, name] : names)
+        table->on(event, [&events, name = name](Dataset &) { events.append(QString::fromLatin1(name)); });
+    table->on(DatasetEvent::OnNewRecord, [&events](Dataset &ds) {
+        events.append(QStringLiteral("OnNewRecord"));
+        ds.fieldByName(QStringLiteral("ID"))->setAsInteger(2);
+        ds.fieldByName(QStringLiteral("RGIST_DATE"))->setAsDate(QDate(2024, 4, 1));
+    });
+
+    table->append();
+    EXPECT_EQ(table->state(), DatasetState::Insert);
+    EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), 2);
+    table->cancel();
+    EXPECT_EQ(table->recordCount(), 1);
+    EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), 1);
+
+    table->edit();
+    table->fieldByName(QStringLiteral("KANA"))->setAsString(s("ﾔﾏﾀﾞ"));
+    table->post();
+    table->deleteRecord();
+    EXPECT_TRUE(table->isEmpty());
+    EXPECT_EQ(events, (QStringList{"BeforeInsert", "OnNewRecord", "AfterInsert", "BeforeCancel", "AfterCancel",
+                                   "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeDelete",
+                                   "AfterDelete", "AfterScroll"}));
+}
+
+TEST_F(EngineTest, AFailingNewRecordEventCancelsTheInsert)
+{
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    table->on(DatasetEvent::OnNewRecord, [](Dataset &) { throw AppError(s("顧客の登録を済ましてから")); });
+    EXPECT_THROW(table->append(), AppError);
+    EXPECT_EQ(table->state(), DatasetState::Browse);
+    EXPECT_TRUE(table->isEmpty());
+}
+
+TEST_F(EngineTest, RequiredFieldsAndKeyViolationsRefuseThePost)
+{
+    addCustomers({{1, s("山田"), QString()}});
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    table->append();
+    table->fieldByName(QStringLiteral("ID"))->setAsInteger(1);
+    try {
+        table->post();
+        FAIL() << "an empty NAME must refuse the post";
+    } catch (const RequiredFieldError &error) {
+        EXPECT_EQ(error.message(), s("NAMEが未入力です"));
+    }
+    table->fieldByName(QStringLiteral("NAME"))->setAsString(s("重複"));
+    EXPECT_THROW(table->post(), KeyViolationError);
+    EXPECT_EQ(table->state(), DatasetState::Insert);
+    table->cancel();
+    EXPECT_EQ(table->recordCount(), 1);
+}
+
+TEST_F(EngineTest, FieldsConvertCutAndValidate)
+{
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    table->append();
+    Field *name = table->fieldByName(QStringLiteral("NAME"));
+    Field *post = table->fieldByName(QStringLiteral("POST_CODE"));
+    Field *birthday = table->fieldByName(QStringLiteral("BIRTHDAY"));
+
+    // 17 full-width characters are 34 bytes: the text is cut at 32 bytes, at a whole character.
+    name->setAsString(s("あいうえおかきくけこさしすせそたち"));
+    EXPECT_EQ(name->asString(), s("あいうえおかきくけこさしすせそた"));
+    post->setAsString(s("430-0001X"));
+    EXPECT_EQ(post->asString(), s("430-0001"));
+    post->setAsString(QString());
+    EXPECT_TRUE(post->isNull());
+
+    birthday->setText(s("1970/1/2"));
+    EXPECT_EQ(birthday->asDate(), QDate(1970, 1, 2));
+    EXPECT_EQ(birthday->displayText(), s("1970/01/02"));
+    EXPECT_THROW(birthday->setText(s("1970/13/2")), ConversionError);
+    EXPECT_EQ(birthday->asDate(), QDate(1970, 1, 2));
+    birthday->setText(QString());
+    EXPECT_TRUE(birthday->isNull());
+    EXPECT_FALSE(birthday->asDate().isValid());
+    EXPECT_THROW(table->fieldByName(QStringLiteral("ID"))->setText(s("abc")), ConversionError);
+
+    // A refusing validate handler leaves the value as it was; get/set text handlers replace the conversion.
+    name->setOnValidate([](Field &f) {
+        if (f.asString().contains(QLatin1Char('!')))
+            throw AppError(s("使えない文字"));
+    });
+    name->setAsString(s("山田"));
+    EXPECT_THROW(name->setAsString(s("山田!")), AppError);
+    EXPECT_EQ(name->asString(), s("山田"));
+    birthday->setOnGetText([](Field &f, QString &text, bool) { text = f.isNull() ? QString() : s("平成") + text; });
+    birthday->setOnSetText([](Field &f, const QString &text) { f.setAsDate(QDate::fromString(text, QStringLiteral("yyyyMMdd"))); });
+    birthday->setText(s("19900105"));
+    EXPECT_EQ(birthday->displayText(), s("平成1990/01/05"));
+
+    table->cancel();
+    EXPECT_THROW(name->setAsString(s("x")), DatasetStateError); // browse state
+}
+
+TEST_F(EngineTest, NavigationWalksAPagedViewBothWays)
+{
+    // More rows than one page, inserted out of order: the table shows them in key order.
+    QList<std::tuple<int, QString, QString>> rows;
+    for (int i = 700; i >= 1; --i)
+        rows.append({i, QStringLiteral("N%1").arg(i, 4, 10, QLatin1Char('0')), QString()});
+    addCustomers(rows);
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    EXPECT_TRUE(table->bof());
+    EXPECT_EQ(table->recordCount(), 700);
+    int expected = 1;
+    for (table->first(); !table->eof(); table->next())
+        EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), expected++);
+    EXPECT_EQ(expected, 701);
+    EXPECT_EQ(table->recNo(), 700);
+    EXPECT_EQ(table->moveBy(-650), -650);
+    EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), 50);
+    EXPECT_EQ(table->moveBy(-100), -49);
+    EXPECT_TRUE(table->bof());
+    table->setRecNo(300);
+    EXPECT_EQ(table->fieldByName(QStringLiteral("NAME"))->asString(), QStringLiteral("N0300"));
+    table->last();
+    EXPECT_TRUE(table->eof());
+    table->prior();
+    EXPECT_EQ(table->recNo(), 699);
+    EXPECT_FALSE(table->eof());
+
+    // The previous-value read: the record before, without moving; none before the first.
+    EXPECT_EQ(table->valueAt(-1, QStringLiteral("ID")), std::optional<QVariant>(QVariant(698)));
+    EXPECT_EQ(table->recNo(), 699);
+    table->first();
+    EXPECT_FALSE(table->valueAt(-1, QStringLiteral("ID")).has_value());
+    table->append();
+    EXPECT_EQ(table->valueAt(-1, QStringLiteral("ID")), std::optional<QVariant>(QVariant(700)));
+    table->cancel();
+
+    // Bookmarks survive a reorder.
+    table->setRecNo(123);
+    const Bookmark mark = table->bookmark();
+    table->setIndexFieldNames(QStringLiteral("NAME"));
+    table->first();
+    table->gotoBookmark(mark);
+    EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), 123);
+}
+
+TEST_F(EngineTest, EmptyDatasetIsAtBothEnds)
+{
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    EXPECT_TRUE(table->isEmpty());
+    EXPECT_TRUE(table->bof());
+    EXPECT_TRUE(table->eof());
+    EXPECT_EQ(table->recNo(), 0);
+    table->next();
+    EXPECT_TRUE(table->fieldByName(QStringLiteral("NAME"))->isNull());
+    EXPECT_FALSE(table->locate(QStringLiteral("NAME"), s("x")));
+}
+
+TEST_F(EngineTest, LocateMatchesWholeValuesUnlessToldOtherwise)
+{
+    addCustomers({{1, s("Yamada"), s("ﾔﾏﾀﾞ")}, {2, s("yamada"), s("ﾔﾏﾀﾞ")}, {3, s("Yamamoto"), s("ﾔﾏﾓﾄ")}});
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    struct Case {
+        const char *value;
+        LocateOptions options;
+        int id; // 0: not found
+    };
+    const Case cases[] = {
+        {"yamada", {}, 2},
+        {"Yama", {}, 0},
+        {"Yama", LocateOption::PartialKey, 1},
+        {"YAMAMOTO", LocateOption::CaseInsensitive, 3},
+        {"yamam", LocateOptions(LocateOption::CaseInsensitive) | LocateOption::PartialKey, 3},
+    };
+    for (const Case &c : cases) {
+        table->first();
+        const bool found = table->locate(QStringLiteral("NAME"), s(c.value), c.options);
+        EXPECT_EQ(found, c.id != 0) << c.value;
+        EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), c.id ? c.id : 1) << c.value;
+    }
+    EXPECT_TRUE(table->locate(QStringLiteral("KANA;ID"), {s("ﾔﾏﾀﾞ"), 2}));
+    EXPECT_EQ(table->recNo(), 2);
+    EXPECT_TRUE(table->findKey({3}));
+    EXPECT_EQ(table->recNo(), 3);
+}
+
+TEST_F(EngineTest, FiltersMatchExactPrefixAndDate)
+{
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    const struct {
+        int id;
+        const char *post;
+        QDate birthday;
+    } rows[] = {{1, "430-0001", {1970, 1, 2}}, {2, "430-0002", {1980, 5, 6}}, {3, "431-0001", {1970, 1, 2}}, {4, nullptr, {}}};
+    for (const auto &row : rows) {
+        table->append();
+        table->fieldByName(QStringLiteral("ID"))->setAsInteger(row.id);
+        table->fieldByName(QStringLiteral("NAME"))->setAsString(QStringLiteral("C%1").arg(row.id));
+        table->fieldByName(QStringLiteral("POST_CODE"))->setAsString(row.post ? s(row.post) : QString());
+        table->fieldByName(QStringLiteral("BIRTHDAY"))->setAsDate(row.birthday);
+        table->post();
+    }
+    struct Case {
+        const char *filter;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"POST_CODE='430-0001'", {"C1"}},
+        {"POST_CODE='430*'", {"C1", "C2"}},
+        {"POST_CODE='43*'", {"C1", "C2", "C3"}},
+        {"POST_CODE='430'", {}},
+        {"BIRTHDAY='1970/01/02'", {"C1", "C3"}},
+        {"POST_CODE=''", {"C4"}},
+    };
+    table->locate(QStringLiteral("ID"), 2);
+    for (const Case &c : cases) {
+        table->setFilter(s(c.filter));
+        table->setFiltered(true);
+        EXPECT_EQ(namesInOrder(*table), c.names) << c.filter;
+        EXPECT_EQ(table->recordCount(), c.names.size()) << c.filter;
+        table->setFiltered(false);
+    }
+    EXPECT_EQ(table->recordCount(), 4);
+    table->setFilter(s("NOSUCH='1'"));
+    EXPECT_THROW(table->setFiltered(true), FieldNotFoundError);
+}
+
+TEST_F(EngineTest, FindNextWalksEveryMatchAndStopsAfterTheLast)
+{
+    QList<std::tuple<int, QString, QString>> rows;
+    for (int i = 1; i <= 600; ++i)
+        rows.append({i, i % 100 == 7 ? s("山本") + QString::number(i) : QStringLiteral("X%1").arg(i), QString()});
+    addCustomers(rows);
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    table->setFilter(s("NAME='山本*'"));
+    QList<int> found;
+    for (bool ok = table->findFirst(); ok; ok = table->findNext())
+        found.append(table->fieldByName(QStringLiteral("ID"))->asInteger());
+    EXPECT_EQ(found, (QList<int>{7, 107, 207, 307, 407, 507}));
+    EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), 507); // stays on the last match
+    EXPECT_FALSE(table->isFiltered());
+    EXPECT_EQ(table->recordCount(), 600);
+    EXPECT_TRUE(table->findPrior());
+    EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), 407);
+    table->setFilter(s("NAME='なし'"));
+    EXPECT_FALSE(table->findFirst());
+    EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), 407);
+}
+
+TEST_F(EngineTest, DetailFollowsItsMasterAndTakesTheLinkOnInsert)
+{
+    addCustomers({{1, s("山田"), QString()}, {2, s("川田"), QString()}, {3, s("森"), QString()}});
+    auto customers = openTable(QStringLiteral("KOKYAKU.DB"));
+    DataSource master(customers.get());
+    auto family = std::make_unique<Table>(&database);
+    family->setTableName(QStringLiteral("Kazoku.db"));
+    family->setMasterSource(&master, QStringLiteral("ID"));
+    family->open();
+    EXPECT_TRUE(family->isEmpty());
+
+    auto addMember = [&](int number, const char *name) {
+        family->append();
+        EXPECT_EQ(family->fieldByName(QStringLiteral("ID"))->asInteger(), customers->fieldByName(QStringLiteral("ID"))->asInteger());
+        family->fieldByName(QStringLiteral("KAZOKU_NO"))->setAsInteger(number);
+        family->fieldByName(QStringLiteral("NAME"))->setAsString(s(name));
+        family->post();
+    };
+    addMember(1, "花子");
+    addMember(2, "太郎");
+    customers->next();
+    EXPECT_TRUE(family->isEmpty());
+    addMember(1, "次郎");
+    customers->first();
+    EXPECT_EQ(namesInOrder(*family), (QStringList{s("花子"), s("太郎")}));
+    customers->locate(QStringLiteral("ID"), 2);
+    EXPECT_EQ(namesInOrder(*family), QStringList{s("次郎")});
+    customers->last();
+    EXPECT_TRUE(family->isEmpty());
+    customers->append(); // a new master has no details yet
+    EXPECT_TRUE(family->isEmpty());
+    customers->cancel();
+}
+
+TEST_F(EngineTest, LookupFieldsShowTheResultOrNothing)
+{
+    auto words = openTable(QStringLiteral("Zokugara.db"));
+    for (const char *word : {"妻", "父"}) {
+        words->append();
+        words->fieldByName(QStringLiteral("ZOKUGARA"))->setAsString(s(word));
+        words->post();
+    }
+    addCustomers({{1, s("山田"), QString()}});
+    auto family = std::make_unique<Table>(&database);
+    family->setTableName(QStringLiteral("Kazoku.db"));
+    Field *relation = family->addLookupField(QStringLiteral("ZOKUGARA2"), FieldType::String, 4,
+                                             {QStringLiteral("ZOKUGARA"), words.get(), QStringLiteral("ZOKUGARA"),
+                                              QStringLiteral("ZOKUGARA"), true});
+    family->open();
+    for (const char *word : {"妻", "叔父"}) {
+        family->append();
+        family->fieldByName(QStringLiteral("ID"))->setAsInteger(1);
+        family->fieldByName(QStringLiteral("KAZOKU_NO"))->setAsInteger(family->recordCount() + 1);
+        family->fieldByName(QStringLiteral("NAME"))->setAsString(s("某"));
+        family->fieldByName(QStringLiteral("ZOKUGARA"))->setAsString(s(word));
+        family->post();
+    }
+    family->first();
+    EXPECT_EQ(relation->asString(), s("妻"));
+    EXPECT_EQ(family->fieldNames().last(), QStringLiteral("ZOKUGARA2"));
+    family->next();
+    EXPECT_TRUE(relation->isNull()); // a word the lookup table lacks
+    EXPECT_EQ(family->fieldByName(QStringLiteral("ZOKUGARA"))->asString(), s("叔父"));
+    EXPECT_TRUE(relation->isReadOnly());
+}
+
+TEST_F(EngineTest, DataSourceNotifiesControlsAndCommitsTheirTexts)
+{
+    addCustomers({{1, s("山田"), QString()}, {2, s("川田"), QString()}});
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    DataSource source(table.get());
+    QSignalSpy scrolled(&source, &DataSource::scrolled);
+    QSignalSpy state(&source, &DataSource::stateChanged);
+    QSignalSpy record(&source, &DataSource::recordChanged);
+    QSignalSpy data(&source, &DataSource::dataChanged);
+
+    EXPECT_FALSE(source.autoEdit());
+    EXPECT_FALSE(source.edit()); // no auto-edit: typing does not start editing
+    EXPECT_EQ(table->state(), DatasetState::Browse);
+
+    table->next();
+    EXPECT_EQ(scrolled.count(), 1);
+    table->edit();
+    EXPECT_EQ(state.count(), 1);
+    table->fieldByName(QStringLiteral("KANA"))->setAsString(s("ｶﾜﾀﾞ"));
+    EXPECT_EQ(record.count(), 1);
+
+    // A control writes its pending text before the post, and may refuse it.
+    QObject control;
+    QString pending = s("bad date");
+    source.addCommitHandler(&control, [&]() { table->fieldByName(QStringLiteral("BIRTHDAY"))->setText(pending); });
+    EXPECT_THROW(table->post(), ConversionError);
+    EXPECT_EQ(table->state(), DatasetState::Edit);
+    pending = s("1999/9/9");
+    table->post();
+    EXPECT_EQ(table->fieldByName(QStringLiteral("BIRTHDAY"))->asDate(), QDate(1999, 9, 9));
+
+    // Disabled controls hear nothing until enabled again, then one data change.
+    table->disableControls();
+    const int before = int(scrolled.count() + data.count());
+    table->first();
+    table->last();
+    EXPECT_EQ(scrolled.count() + data.count(), before);
+    table->enableControls();
+    EXPECT_GT(data.count() + scrolled.count(), before);
+
+    source.setAutoEdit(true);
+    EXPECT_TRUE(source.edit());
+    EXPECT_EQ(table->state(), DatasetState::Edit);
+    table->cancel();
+}
+
+TEST_F(EngineTest, IndexOrderKeepsTheCurrentRecord)
+{
+    addCustomers({{1, s("C"), s("c")}, {2, s("A"), s("a")}, {3, s("B"), s("b")}});
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    table->locate(QStringLiteral("ID"), 3);
+    table->setIndexFieldNames(QStringLiteral("NAME"));
+    EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), 3);
+    EXPECT_EQ(table->recNo(), 2);
+    EXPECT_EQ(namesInOrder(*table), (QStringList{s("A"), s("B"), s("C")}));
+
+    database.execute(QStringLiteral("CREATE INDEX KANA ON \"KOKYAKU.DB\" (KANA)"));
+    table->setIndexName(QStringLiteral("KANA"));
+    EXPECT_EQ(table->orderFields(), QStringList{QStringLiteral("KANA")});
+    EXPECT_THROW(table->setIndexName(QStringLiteral("NOSUCH")), DatabaseError);
+}

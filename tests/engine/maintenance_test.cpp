@@ -1,0 +1,147 @@
+#include "enginetest.h"
+
+#include "batchmove.h"
+#include "engineerrors.h"
+#include "query.h"
+
+using namespace db;
+
+namespace {
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+void addPolicy(Database &database, const char *number, const char *vehicle)
+{
+    database.execute(s("INSERT INTO \"HOKEN.DB\" (SHOUMEI_NO, SYARYOU_NO, HOKEN_START, HOKEN_END, CONT_DATE) "
+                       "VALUES (:N, :V, '2020-01-01', '2021-01-01', '2020-01-01')"),
+                     {{QStringLiteral("N"), s(number)}, {QStringLiteral("V"), s(vehicle)}});
+}
+} // namespace
+
+TEST_F(EngineTest, BatchCopyRecreatesTheDestinationFromTheSource)
+{
+    addCustomers({{1, s("山田"), s("ﾔﾏﾀﾞ")}, {2, s("川田"), s("ｶﾜﾀﾞ")}, {3, s("森"), s("ﾓﾘ")}});
+    Query selection(&database);
+    selection.setSql(s("SELECT ID, NAME, BIRTHDAY FROM KOKYAKU WHERE ID >= 2"));
+    selection.open();
+    Table print(&database);
+    print.setTableName(QStringLiteral("Print.DB"));
+    print.open();
+
+    BatchMove move;
+    move.setSource(&selection);
+    move.setDestination(&print);
+    move.setMode(BatchMode::Copy);
+    EXPECT_EQ(move.execute(), 2);
+    EXPECT_TRUE(print.isOpen());
+    EXPECT_EQ(print.fieldNames(), (QStringList{"ID", "NAME", "BIRTHDAY"}));
+    EXPECT_EQ(print.fieldByName(QStringLiteral("NAME"))->size(), 32);
+    EXPECT_EQ(print.fieldByName(QStringLiteral("BIRTHDAY"))->dataType(), FieldType::Date);
+    EXPECT_EQ(print.recordCount(), 2);
+    EXPECT_EQ(print.fieldByName(QStringLiteral("NAME"))->asString(), s("川田"));
+
+    // A filtered table copies only its view.
+    auto customers = openTable(QStringLiteral("KOKYAKU.DB"));
+    customers->setFilter(s("KANA='ﾓ*'"));
+    customers->setFiltered(true);
+    move.setSource(customers.get());
+    EXPECT_EQ(move.execute(), 1);
+    EXPECT_EQ(print.fieldCount(), 18);
+    EXPECT_EQ(print.fieldByName(QStringLiteral("NAME"))->asString(), s("森"));
+}
+
+TEST_F(EngineTest, BatchAppendUpdateAndDeleteMatchByTheDestinationKey)
+{
+    addPolicy(database, "A1", "V1");
+    addPolicy(database, "A2", "V2");
+    database.execute(s("INSERT INTO \"DELHOKEN.DB\" (SHOUMEI_NO, SYARYOU_NO, HOKEN_START, HOKEN_END, CONT_DATE) "
+                       "VALUES ('A1', 'OLD', '2000-01-01', '2001-01-01', '2000-01-01')"));
+    Query expired(&database);
+    expired.setSql({s("SELECT DISTINCT SHOUMEI_NO, SYARYOU_NO, SYATAI_NO, ID,"), s(" HC_CODE, HOKEN_START, HOKEN_END, CONT_DATE "),
+                    s("FROM \"Hoken.db\" WHERE(HOKEN_END < :LastDate)")});
+    expired.setParamAsDate(QStringLiteral("LastDate"), QDate(2022, 1, 1));
+    expired.open();
+
+    Table deleted(&database);
+    deleted.setTableName(QStringLiteral("DELHOKEN.DB"));
+    Table policies(&database);
+    policies.setTableName(QStringLiteral("HOKEN.DB"));
+    policies.open();
+    BatchMove move;
+    move.setSource(&expired);
+    move.setDestination(&deleted);
+    move.setMode(BatchMode::AppendUpdate);
+    EXPECT_EQ(move.execute(), 2);
+    EXPECT_EQ(database.selectValue(s("select count(*) from DELHOKEN")).toInt(), 2);
+    EXPECT_EQ(database.selectValue(s("select SYARYOU_NO from DELHOKEN where SHOUMEI_NO = 'A1'")).toString(), s("V1"));
+
+    move.setDestination(&policies);
+    move.setMode(BatchMode::Delete);
+    EXPECT_EQ(move.execute(), 2);
+    EXPECT_TRUE(policies.isEmpty()); // the open destination shows the change
+}
+
+TEST_F(EngineTest, AFailingBatchMoveStoresNothing)
+{
+    addPolicy(database, "A1", "V1");
+    Query source(&database);
+    source.setSql(s("SELECT SHOUMEI_NO, SYARYOU_NO, HOKEN_START, HOKEN_END, CONT_DATE FROM HOKEN UNION ALL "
+                    "SELECT 'B1', 'V9', '2020-01-01', '2021-01-01', NULL"));
+    source.open();
+    Table deleted(&database);
+    deleted.setTableName(QStringLiteral("DELHOKEN.DB"));
+    BatchMove move;
+    move.setSource(&source);
+    move.setDestination(&deleted);
+    move.setMode(BatchMode::Append);
+    EXPECT_THROW(move.execute(), DatabaseError); // CONT_DATE is required
+    EXPECT_EQ(database.selectValue(s("select count(*) from DELHOKEN")).toInt(), 0);
+}
+
+TEST_F(EngineTest, AddedColumnWithItsIndexRoundTrips)
+{
+    addCustomers({{1, s("山田"), QString()}});
+    database.execute(s("INSERT INTO \"Info.DB\" (ID, Nenga) VALUES (1, 'Y')"));
+    auto info = openTable(QStringLiteral("INFO.DB"));
+    const int fixed = info->fieldCount();
+
+    database.execute(s("ALTER TABLE \"Info.DB\" ADD 釣り CHAR(1)"));
+    database.execute(s("CREATE INDEX 釣り ON \"Info.DB\" (釣り)"));
+    database.execute(s("UPDATE \"Info.DB\" SET 釣り='N'"));
+    EXPECT_EQ(info->fieldCount(), fixed + 1); // the open table shows the new column
+    Field *added = info->fieldByName(s("釣り"));
+    EXPECT_EQ(added->dataType(), FieldType::String);
+    EXPECT_EQ(added->size(), 1);
+    EXPECT_EQ(added->asString(), QStringLiteral("N"));
+    EXPECT_EQ(info->indexes().last().name, s("釣り"));
+
+    database.execute(s("ALTER TABLE \"Info.DB\" DROP 釣り"));
+    EXPECT_EQ(info->fieldCount(), fixed);
+    EXPECT_EQ(info->findField(s("釣り")), nullptr);
+    EXPECT_EQ(info->indexes().size(), 1);
+    EXPECT_EQ(info->fieldByName(QStringLiteral("Nenga"))->asString(), QStringLiteral("Y"));
+
+    // A failing structure change leaves the table as it was.
+    EXPECT_THROW(database.execute(s("ALTER TABLE \"Info.DB\" DROP NOSUCH")), SqlError);
+    EXPECT_EQ(info->fieldCount(), fixed);
+}
+
+TEST_F(EngineTest, EmptyAndPackKeepTheStructure)
+{
+    QList<std::tuple<int, QString, QString>> rows;
+    for (int i = 1; i <= 300; ++i)
+        rows.append({i, QStringLiteral("N%1").arg(i), QString()});
+    addCustomers(rows);
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    table->emptyTable();
+    EXPECT_TRUE(table->isEmpty());
+    EXPECT_EQ(table->fieldCount(), 18);
+
+    addCustomers({{7, s("山田"), QString()}});
+    EXPECT_THROW(database.packTable(QStringLiteral("Kokyaku.db")), DatabaseBusyError); // open elsewhere
+    table->close();
+    database.packTable(QStringLiteral("Kokyaku.db"));
+    table->open();
+    EXPECT_EQ(table->recordCount(), 1);
+    EXPECT_EQ(table->fieldByName(QStringLiteral("NAME"))->asString(), s("山田"));
+    EXPECT_EQ(table->indexes().at(0).fields, QStringList{QStringLiteral("ID")});
+}

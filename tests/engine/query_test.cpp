@@ -1,0 +1,118 @@
+#include "enginetest.h"
+
+#include "datasource.h"
+#include "engineerrors.h"
+#include "query.h"
+
+using namespace db;
+
+namespace {
+QString s(const char *text) { return QString::fromUtf8(text); }
+}
+
+class QueryTest : public EngineTest {
+protected:
+    QueryTest()
+    {
+        addCustomers({{1, s("山田"), QString()}, {2, s("川田"), QString()}});
+        database.execute(s("INSERT INTO \"Kazoku.db\" (ID, KAZOKU_NO, NAME) VALUES (1, 1, '花子'), (1, 2, '太郎'), (2, 1, '次郎')"));
+    }
+};
+
+TEST_F(QueryTest, LiveQueryFollowsItsMasterAndWritesToTheTable)
+{
+    Query customers(&database);
+    customers.setSql({s("SELECT ID, NAME, KANA, BIRTHDAY, POST_CODE, ADDRESS1,"), s(" ADDRESS2, TEL, FAX"), s(" FROM KOKYAKU")});
+    customers.setRequestLive(true);
+    customers.open();
+    EXPECT_TRUE(customers.isLive());
+    DataSource master(&customers);
+
+    Query family(&database);
+    family.setSql(s("select * From KAZOKU WHERE ID= :ID;"));
+    family.setRequestLive(true);
+    family.setDataSource(&master);
+    family.open();
+    EXPECT_TRUE(family.isLive());
+    EXPECT_EQ(family.recordCount(), 2);
+
+    family.last();
+    family.edit();
+    family.fieldByName(QStringLiteral("NAME"))->setAsString(s("三郎"));
+    family.post();
+    family.append();
+    family.fieldByName(QStringLiteral("ID"))->setAsInteger(1);
+    family.fieldByName(QStringLiteral("KAZOKU_NO"))->setAsInteger(3);
+    family.fieldByName(QStringLiteral("NAME"))->setAsString(s("四郎"));
+    family.post();
+    EXPECT_EQ(family.recordCount(), 3);
+
+    customers.next();
+    EXPECT_EQ(family.recordCount(), 1);
+    EXPECT_EQ(family.fieldByName(QStringLiteral("NAME"))->asString(), s("次郎"));
+
+    EXPECT_EQ(database.selectValue(s("select NAME from KAZOKU where ID = 1 and KAZOKU_NO = 2")).toString(), s("三郎"));
+    EXPECT_EQ(database.selectValue(s("select count(*) from \"Kazoku.db\"")).toInt(), 4);
+}
+
+TEST_F(QueryTest, JoinsAndAggregatesAreReadOnlySnapshots)
+{
+    Query query(&database);
+    query.setSql({s("SELECT DISTINCT D.KAZOKU_NO FROM \"KAZOKU.DB\" D, \"KOKYAKU.DB\" D1"),
+                  s("WHERE (D1.ID = D.ID) AND (D1.ID = 1 )ORDER BY  D.KAZOKU_NO")});
+    query.setRequestLive(true);
+    query.open();
+    EXPECT_FALSE(query.isLive());
+    EXPECT_FALSE(query.canModify());
+    EXPECT_EQ(query.recordCount(), 2);
+    query.last();
+    EXPECT_EQ(query.fieldByName(QStringLiteral("KAZOKU_NO"))->asInteger(), 2);
+    EXPECT_EQ(query.fieldByName(QStringLiteral("KAZOKU_NO"))->dataType(), FieldType::Integer);
+    EXPECT_THROW(query.edit(), DatasetStateError);
+
+    Query maximum(&database);
+    maximum.setSql(s("select max(ID) from Kokyaku"));
+    maximum.open();
+    EXPECT_EQ(maximum.field(0)->asInteger(), 2);
+    maximum.close();
+    database.emptyTable(QStringLiteral("KOKYAKU.DB"));
+    maximum.open();
+    EXPECT_EQ(maximum.recordCount(), 1);
+    EXPECT_TRUE(maximum.field(0)->isNull()); // the caller falls back to 1
+}
+
+TEST_F(QueryTest, DateParametersCompareWithDateColumns)
+{
+    database.execute(s("INSERT INTO \"HOKEN.DB\" (SHOUMEI_NO, SYARYOU_NO, HOKEN_START, HOKEN_END, CONT_DATE) VALUES "
+                       "('A1', 'V1', '2020-01-01', '2021-01-01', '2020-01-01'),"
+                       "('A2', 'V2', '2020-06-01', '2021-06-01', '2020-06-01')"));
+    Query query(&database);
+    query.setSql({s("SELECT DISTINCT SHOUMEI_NO, SYARYOU_NO, SYATAI_NO, ID,"), s(" HC_CODE, HOKEN_START, HOKEN_END, CONT_DATE "),
+                  s("FROM \"Hoken.db\" WHERE(HOKEN_END < :LastDate)")});
+    EXPECT_EQ(query.paramNames(), QStringList{QStringLiteral("LastDate")});
+    query.setParamAsDate(QStringLiteral("LastDate"), QDate(2021, 3, 1));
+    query.open();
+    ASSERT_EQ(query.recordCount(), 1);
+    EXPECT_EQ(query.fieldByName(QStringLiteral("SHOUMEI_NO"))->asString(), QStringLiteral("A1"));
+    EXPECT_EQ(query.fieldByName(QStringLiteral("HOKEN_END"))->asDate(), QDate(2021, 1, 1));
+
+    Query pattern(&database);
+    pattern.setSql(s("SELECT * FROM KOKYAKU WHERE NAME LIKE :Data"));
+    pattern.setParamAsString(QStringLiteral("Data"), s("山%"));
+    pattern.open();
+    EXPECT_EQ(pattern.recordCount(), 1);
+}
+
+TEST_F(QueryTest, ExecSqlChangesRowsInOneTransaction)
+{
+    Query update(&database);
+    update.setSql(s("UPDATE \"Kazoku.db\" SET ZOKUGARA = :Word WHERE ID = 1"));
+    update.setParamAsString(QStringLiteral("Word"), s("子"));
+    EXPECT_EQ(update.execSql(), 2);
+
+    // A statement that fails half-way stores nothing: the second row breaks the primary key.
+    Query insert(&database);
+    insert.setSql(s("INSERT INTO \"Kazoku.db\" (ID, KAZOKU_NO, NAME) VALUES (3, 1, 'a'), (1, 1, 'b')"));
+    EXPECT_THROW(insert.execSql(), KeyViolationError);
+    EXPECT_EQ(database.selectValue(s("select count(*) from KAZOKU where ID = 3")).toInt(), 0);
+}
