@@ -4,16 +4,14 @@
 #include <QList>
 #include <QString>
 
+#include "shopdatabase.h"
+
 // Reader of the public-domain SKK postal-code dictionary (SKK-JISYO.zipcode, EUC-JIS-2004): lines such
 // as "4300946 /静岡県浜松市中区元城町/", comment lines starting with ";", and several addresses for one
 // code separated by "/".
 namespace skkzip {
 
-struct Entry {
-    int zipNo = 0;   // the seven-digit code as a number
-    QString ken;     // 静岡県
-    QString address; // 浜松市中区元城町
-};
+using Entry = shopdata::ZipRecord;
 
 // The prefecture at the start of an address (北海道, 東京都, 大阪府, 京都府 or a name ending in 県
 // within its first four characters), or an empty text.

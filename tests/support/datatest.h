@@ -1,0 +1,61 @@
+#pragma once
+
+#include "biketest.h"
+#include "qtprinters.h"
+#include "shopdatabase.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+
+class BikeModule;
+class QWidget;
+
+namespace db {
+class Database;
+}
+
+// The fixture of the tests that work on the shop's tables: on top of BikeTest's fresh home folder it
+// copies the shipped INI files (dist/*.INI) into it, creates the shop's database "Vova" with every table
+// empty and the postal dictionary "Zip" with the small fixture dictionary below, clears ActiveFormName,
+// and offers the data module and stand-in forms.
+//
+//   class CustomerFormTest : public DataTest {};
+//   TEST_F(CustomerFormTest, ...) {
+//       BikeModule &m = module();                 // created and started on first use
+//       addForm("KokyakuForm");                   // a live window with a three-panel StatusBar1
+//       sql("INSERT INTO KOKYAKU (ID, NAME) VALUES (1, '山田')");
+//       m.KokyakuTable()->refresh();
+//   }
+class DataTest : public BikeTest {
+protected:
+    DataTest();
+    ~DataTest() override;
+
+    // The postal dictionary of every DataTest. It holds the codes the tests rely on:
+    //   460-0008 愛知県名古屋市中区栄, 460-0012 愛知県名古屋市中区千代田,
+    //   460-0099 愛知県名古屋市中区栄 (the same town again: a search for it finds 460-0008),
+    //   430-0946 静岡県浜松市中区元城町, 430-0947 静岡県浜松市中区松城町,
+    //   060-0001 北海道札幌市中央区北一条西, 001-0000 北海道札幌市北区,
+    //   100-0001 東京都千代田区千代田, 530-0001 大阪府大阪市北区梅田, 606-0000 京都府京都市左京区,
+    //   002-8089 北海道石狩郡当別町ビトエ and 北海道石狩郡当別町ビトエ中島 (two records, one code),
+    //   999-9999 愛知県栄 (a one-character town, which a search never accepts).
+    static const QList<shopdata::ZipRecord> &fixtureDictionary();
+
+    // The data module, created and started on "Vova" on first use; destroyed with the fixture.
+    BikeModule &module();
+    // Runs a statement on the module's database (the module is started first).
+    void sql(const QString &statement, const QVariantMap &params = {});
+
+    // A live window of that name with a StatusBar "StatusBar1" of `panels` panels, as the forms have;
+    // the fixture owns it. Returns the window, to which a test may add named controls.
+    QWidget *addForm(const QString &formName, int panels = 3);
+    QString panel(const QString &formName, int panel) const;
+
+private:
+    std::unique_ptr<BikeModule> m_module;
+    QList<QPointer<QWidget>> m_forms;
+};

@@ -1,0 +1,95 @@
+// bike-prepare <folder>: prepares the program's home folder before the first start.
+//   - the postal dictionary (alias Zip) from the system's SKK-JISYO.zipcode, when missing or empty;
+//   - the sample shop (alias DadaVira), when missing;
+//   - the shop's own empty database (alias Vova), when missing.
+// Options: --dictionary <file> another SKK zipcode file; --sample-customers <n>; --rebuild-sample.
+#include "aliases.h"
+#include "errors.h"
+#include "samplegen.h"
+#include "shopdatabase.h"
+#include "skkzipcode.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: bike-prepare [--dictionary FILE] [--sample-customers N] [--rebuild-sample] FOLDER\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QString folder;
+    QString dictionary = skkzip::systemDictionaryPath();
+    int customers = 300;
+    bool rebuildSample = false;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QStringLiteral("--dictionary") && i + 1 < args.size())
+            dictionary = args.at(++i);
+        else if (a == QStringLiteral("--sample-customers") && i + 1 < args.size())
+            customers = args.at(++i).toInt();
+        else if (a == QStringLiteral("--rebuild-sample"))
+            rebuildSample = true;
+        else if (a.startsWith(u'-') || !folder.isEmpty())
+            return usage();
+        else
+            folder = a;
+    }
+    if (folder.isEmpty() || customers <= 0)
+        return usage();
+
+    // The aliases are resolved in the home folder being prepared.
+    QDir().mkpath(folder);
+    qputenv("BIKE_HOME", QFile::encodeName(QFileInfo(folder).absoluteFilePath()));
+
+    try {
+        QList<shopdata::ZipRecord> records;
+        if (shopdata::zipRecordCount() == 0) {
+            if (QFileInfo::exists(dictionary)) {
+                records = skkzip::readFile(dictionary);
+                shopdata::writeZipDatabase(db::aliases::folder(QStringLiteral("Zip")), records);
+                say(QStringLiteral("郵便番号辞書を作成しました: %1 件").arg(records.size()));
+            } else {
+                shopdata::ensureZipDatabase();
+                say(QStringLiteral("郵便番号辞書 %1 がありません。空の辞書で起動します。").arg(dictionary));
+            }
+        }
+        if (rebuildSample || !shopdata::hasDatabase(QStringLiteral("DadaVira"))) {
+            if (records.isEmpty() && QFileInfo::exists(dictionary))
+                records = skkzip::readFile(dictionary);
+            sample::Options options;
+            options.customers = customers;
+            const sample::Summary s =
+                sample::generate(db::aliases::folder(QStringLiteral("DadaVira")), records, options);
+            say(QStringLiteral("サンプルデータを作成しました: 顧客 %1, 家族 %2, 原付 %3, 自転車 %4, 検付き %5, 保険 %6")
+                    .arg(s.customers).arg(s.familyMembers).arg(s.mopeds).arg(s.bicycles).arg(s.motorcycles)
+                    .arg(s.policies));
+        }
+        if (shopdata::ensureShopDatabase())
+            say(QStringLiteral("顧客データベース Vova を作成しました。"));
+    } catch (const AppError &e) {
+        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
