@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lzh {
+
+// Compresses data with the -lh5- method: LZSS over an 8 KiB window (matches of 3 to 256 bytes) whose
+// literals, lengths and distances are coded with static Huffman codes sent at the start of each block.
+std::vector<std::uint8_t> encodeLh5(const std::uint8_t *data, std::size_t size);
+
+} // namespace lzh

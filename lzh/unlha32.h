@@ -1,0 +1,23 @@
+#pragma once
+
+// The archiver library libunlha32.so, driven by text command lines like the UNLHA32 library it
+// stands in for. Text is NUL-terminated UTF-8.
+//
+//   int Unlha(void *window, const char *commandLine, char *output, unsigned long outputSize)
+//       Runs one command line (see lzh::Archiver for the commands) and writes its text output into
+//       `output`, cut at a whole character to fit outputSize bytes including the final NUL.
+//       Returns 0 on success or the error number of the first failure (0x8000 and up).
+//   unsigned short UnlhaGetVersion()   the version times 100 (1.00 → 100)
+//   int UnlhaGetRunning()              non-zero while a call of Unlha is running
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int (*UnlhaFunction)(void *window, const char *commandLine, char *output, unsigned long outputSize);
+typedef unsigned short (*UnlhaGetVersionFunction)(void);
+typedef int (*UnlhaGetRunningFunction)(void);
+
+#ifdef __cplusplus
+}
+#endif

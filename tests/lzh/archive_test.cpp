@@ -1,0 +1,238 @@
+#include "lzhtesthelpers.h"
+
+#include "archiveerror.h"
+#include "crc16.h"
+#include "lzhheader.h"
+#include "unlha32.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+extern "C" int Unlha(void *window, const char *commandLine, char *output, unsigned long outputSize);
+extern "C" unsigned short UnlhaGetVersion();
+extern "C" int UnlhaGetRunning();
+
+namespace {
+
+constexpr std::int64_t Monday = 1700000000; // a fixed modification time, 2023-11-14
+
+// An archive of stored (-lh0-) entries with the given names, as any archiver might have written it.
+QByteArray craftArchive(const std::vector<std::pair<QByteArray, QByteArray>> &entries)
+{
+    QByteArray archive;
+    for (const auto &[name, data] : entries) {
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(data.constData());
+        archive += lzh::makeHeader(name, "-lh0-", std::uint32_t(data.size()), std::uint32_t(data.size()), Monday,
+                                   lzh::crc16(bytes, std::size_t(data.size())));
+        archive += data;
+    }
+    return archive + QByteArray(1, '\0');
+}
+
+QStringList folderContents(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+TEST_F(ArchiveTest, BackupAndRecoveryRestoreEveryFileWithItsTime)
+{
+    writeFile(dataFolder() + "KOKYAKU.DB", sampleText(2000), Monday);
+    writeFile(dataFolder() + "Kazoku.db", randomBytes(5000, 1), Monday + 60);
+    writeFile(dataFolder() + "empty.txt", QByteArray(), Monday);
+    writeFile(dataFolder() + "VivoDi/old.lzh", "not packed: a subfolder"); // folders are not descended into
+
+    const UnlhaRun backup = backupAll();
+    ASSERT_EQ(backup.code, 0) << backup.text.toStdString();
+    const UnlhaRun restore = restoreTo(path("restore/"));
+    ASSERT_EQ(restore.code, 0) << restore.text.toStdString();
+
+    EXPECT_EQ(folderContents(path("restore")), (QStringList{"KOKYAKU.DB", "Kazoku.db", "empty.txt"}));
+    for (const QString name : {"KOKYAKU.DB", "Kazoku.db", "empty.txt"}) {
+        EXPECT_EQ(readFile(path("restore/") + name), readFile(dataFolder() + name)) << name.toStdString();
+        EXPECT_EQ(modifiedTime(path("restore/") + name), modifiedTime(dataFolder() + name)) << name.toStdString();
+    }
+}
+
+TEST_F(ArchiveTest, UpdateReplacesOnlyNewerFilesAndAddsNewOnes)
+{
+    writeFile(dataFolder() + "A.DB", "A version 1", Monday);
+    writeFile(dataFolder() + "B.DB", "B version 1", Monday);
+    ASSERT_EQ(backupAll().code, 0);
+
+    writeFile(dataFolder() + "A.DB", "A version 2", Monday + 3600);  // newer
+    writeFile(dataFolder() + "B.DB", "B version 2", Monday - 3600);  // changed but older
+    writeFile(dataFolder() + "C.DB", "C version 1", Monday);          // new
+    const UnlhaRun update = backupNewer();
+    ASSERT_EQ(update.code, 0) << update.text.toStdString();
+
+    ASSERT_EQ(restoreTo(path("restore/")).code, 0);
+    EXPECT_EQ(readFile(path("restore/A.DB")), "A version 2");
+    EXPECT_EQ(readFile(path("restore/B.DB")), "B version 1");
+    EXPECT_EQ(readFile(path("restore/C.DB")), "C version 1");
+
+    // Nothing newer: the archive file is left alone.
+    const QDateTime before = QFileInfo(archive()).lastModified();
+    const QByteArray bytes = readFile(archive());
+    EXPECT_EQ(backupNewer().code, 0);
+    EXPECT_EQ(readFile(archive()), bytes);
+    EXPECT_EQ(QFileInfo(archive()).lastModified(), before);
+}
+
+TEST_F(ArchiveTest, DeleteWithJnDropsEntriesWhoseFilesVanished)
+{
+    for (const char *name : {"KEEP1.DB", "GONE.DB", "KEEP2.DB"})
+        writeFile(dataFolder() + name, QByteArray(name).repeated(100), Monday);
+    ASSERT_EQ(backupAll().code, 0);
+    QFile::remove(dataFolder() + "GONE.DB");
+
+    const UnlhaRun removal = removeVanished();
+    ASSERT_EQ(removal.code, 0) << removal.text.toStdString();
+    EXPECT_TRUE(removal.text.contains("GONE.DB"));
+
+    ASSERT_EQ(restoreTo(path("restore/")).code, 0);
+    EXPECT_EQ(folderContents(path("restore")), (QStringList{"KEEP1.DB", "KEEP2.DB"}));
+    EXPECT_EQ(readFile(path("restore/KEEP2.DB")), QByteArray("KEEP2.DB").repeated(100));
+}
+
+TEST_F(ArchiveTest, ExtractOverwritesOnlyWithTheSwitches)
+{
+    writeFile(dataFolder() + "A.DB", "archived", Monday);
+    ASSERT_EQ(backupAll().code, 0);
+    const QString target = path("target/A.DB");
+
+    // No -y: an existing file is kept.
+    writeFile(target, "current, newer", Monday + 86400);
+    UnlhaRun run = unlha(QStringLiteral("e \"%1\" \"%2\"").arg(archive(), path("target/")));
+    EXPECT_EQ(run.code, lzh::ErrorAlreadyExist);
+    EXPECT_EQ(readFile(target), "current, newer");
+    // -y without -c: a newer file is kept.
+    run = unlha(QStringLiteral("e -y \"%1\" \"%2\"").arg(archive(), path("target/")));
+    EXPECT_EQ(run.code, lzh::ErrorMoreFresh);
+    EXPECT_EQ(readFile(target), "current, newer");
+    // -c -y: overwritten, with the archived time.
+    run = restoreTo(path("target/"));
+    EXPECT_EQ(run.code, 0) << run.text.toStdString();
+    EXPECT_EQ(readFile(target), "archived");
+    EXPECT_EQ(modifiedTime(target), Monday);
+    EXPECT_EQ(folderContents(path("target")), QStringList{"A.DB"}); // no temporary file left behind
+}
+
+// The layout the backup module parses: heading, dashes, one line per file (name, size, packed size,
+// ratio, date, time), dashes, summary.
+TEST_F(ArchiveTest, ListingHasTheLayoutTheBackupWindowReads)
+{
+    writeFile(dataFolder() + "KOKYAKU.DB", sampleText(500), Monday);
+    writeFile(dataFolder() + "顧客表.txt", "x", Monday);
+    ASSERT_EQ(backupAll().code, 0);
+
+    const UnlhaRun run = listing();
+    ASSERT_EQ(run.code, 0);
+    const QStringList lines = run.text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << run.text.toStdString();
+    EXPECT_FALSE(lines[0].endsWith('-'));
+    EXPECT_TRUE(lines[1].startsWith('-') && lines[1].endsWith('-'));
+    EXPECT_TRUE(lines[4].startsWith('-'));
+    EXPECT_TRUE(lines[5].startsWith("2 ファイル"));
+
+    const QString time = QDateTime::fromSecsSinceEpoch(Monday).toString("HH:mm:ss");
+    const QString date = QDateTime::fromSecsSinceEpoch(Monday).toString("yyyy-MM-dd");
+    const QStringList kokyaku = lines[2].split(QRegularExpression("[ ,]+"), Qt::SkipEmptyParts);
+    ASSERT_GE(kokyaku.size(), 6);
+    EXPECT_EQ(kokyaku[0], "KOKYAKU.DB");
+    EXPECT_EQ(kokyaku[1], QString::number(sampleText(500).size()));
+    EXPECT_LT(kokyaku[2].toInt(), kokyaku[1].toInt());
+    EXPECT_TRUE(kokyaku[3].endsWith('%'));
+    EXPECT_EQ(kokyaku[4], date);
+    EXPECT_EQ(kokyaku[5], time);
+    const QStringList kanji = lines[3].split(QRegularExpression("[ ,]+"), Qt::SkipEmptyParts);
+    EXPECT_EQ(kanji.mid(0, 3), (QStringList{"顧客表.txt", "1", "1"}));
+}
+
+// Entries pointing outside the target are refused; the others are still extracted.
+TEST_F(ArchiveTest, ExtractionRefusesPathsLeavingTheFolder)
+{
+    const QByteArray evil = craftArchive({
+        {"../escaped.txt", "out"},
+        {path("absolute.txt").toUtf8(), "out"},
+        {"sub\\..\\..\\escaped2.txt", "out"},
+        {"\xFF..\xFF" "escaped3.txt", "out"},
+        {"fine.txt", "in"},
+    });
+    writeFile(archive(), evil);
+    for (const char *command : {"e -c -y", "x -c -y"}) {
+        SCOPED_TRACE(command);
+        const UnlhaRun run = unlha(QStringLiteral("%1 \"%2\" \"%3\"").arg(command, archive(), path("box/inner/")));
+        EXPECT_EQ(run.code, lzh::ErrorNotFileName);
+        EXPECT_EQ(run.text.count("エラー"), 4) << run.text.toStdString();
+        EXPECT_EQ(readFile(path("box/inner/fine.txt")), "in");
+    }
+    EXPECT_EQ(folderContents(path("box")), QStringList());
+    EXPECT_FALSE(QFile::exists(path("absolute.txt")));
+    EXPECT_FALSE(QFile::exists(path("escaped.txt")));
+}
+
+// A damaged archive gives an error and leaves the old file whole.
+TEST_F(ArchiveTest, CorruptOrTruncatedArchivesLeaveOldFilesIntact)
+{
+    writeFile(dataFolder() + "KOKYAKU.DB", sampleText(3000), Monday);
+    writeFile(dataFolder() + "STORED.DB", randomBytes(3000, 5), Monday);
+    ASSERT_EQ(backupAll().code, 0);
+    const QByteArray good = readFile(archive());
+
+    QByteArray flipped = good;
+    flipped[flipped.size() / 4] = char(flipped[flipped.size() / 4] ^ 0x55); // inside the -lh5- data
+    QByteArray storedFlip = good;
+    storedFlip[storedFlip.size() - 10] = char(storedFlip[storedFlip.size() - 10] ^ 1); // inside the -lh0- data
+    const std::vector<std::pair<const char *, QByteArray>> cases = {
+        {"bit flip in packed data", flipped},
+        {"bit flip in stored data", storedFlip},
+        {"truncated in the data", good.left(good.size() / 2)},
+        {"truncated in a header", good.left(30)},
+        {"not an archive", QByteArray("PK\x03\x04 this is no LZH file at all")},
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        writeFile(archive(), bytes);
+        writeFile(path("live/KOKYAKU.DB"), "today's data", Monday);
+        writeFile(path("live/STORED.DB"), "today's data", Monday);
+        const UnlhaRun run = restoreTo(path("live/"));
+        EXPECT_NE(run.code, 0);
+        EXPECT_TRUE(run.text.contains("エラー")) << run.text.toStdString();
+        EXPECT_EQ(folderContents(path("live")), (QStringList{"KOKYAKU.DB", "STORED.DB"}));
+        for (const char *file : {"live/KOKYAKU.DB", "live/STORED.DB"}) {
+            const QByteArray now = readFile(path(file));
+            EXPECT_TRUE(now == "today's data" || now == readFile(dataFolder() + QFileInfo(file).fileName())) << file;
+        }
+        EXPECT_NE(unlha(QStringLiteral("t \"%1\"").arg(archive())).code, 0);
+    }
+
+    // Adding to a damaged archive changes nothing.
+    writeFile(archive(), good.left(good.size() / 2));
+    EXPECT_NE(backupAll().code, 0);
+    EXPECT_EQ(readFile(archive()), good.left(good.size() / 2));
+}
+
+TEST_F(ArchiveTest, OutputIsCutToTheBufferNeverBeyond)
+{
+    writeFile(dataFolder() + "顧客データ.DB", "x", Monday);
+    ASSERT_EQ(backupAll().code, 0);
+    const QByteArray full = unlha(QStringLiteral("l \"%1\"").arg(archive())).text.toUtf8();
+    for (unsigned long size : {1ul, 2ul, 4ul, 7ul, 40ul}) {
+        SCOPED_TRACE(size);
+        std::vector<char> buffer(size + 16, '#');
+        const QByteArray line = QStringLiteral("l \"%1\"").arg(archive()).toUtf8();
+        EXPECT_EQ(Unlha(nullptr, line.constData(), buffer.data(), size), 0);
+        const QByteArray got(buffer.data());
+        EXPECT_LT(std::size_t(got.size()), size);
+        EXPECT_TRUE(full.startsWith(got));
+        EXPECT_EQ(QString::fromUtf8(got).toUtf8(), got); // whole characters only
+        EXPECT_EQ(std::count(buffer.begin() + long(size), buffer.end(), '#'), 16);
+    }
+    EXPECT_EQ(Unlha(nullptr, "l \"/no/such/archive.lzh\"", nullptr, 0), lzh::ErrorNotFindArcFile);
+    EXPECT_EQ(UnlhaGetVersion(), 100);
+    EXPECT_EQ(UnlhaGetRunning(), 0);
+}
