@@ -1,8 +1,8 @@
 #include "lrmask.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lr {
@@ -158,29 +158,28 @@ QString formatNumber(const QString &picture, const QString &number)
     if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty())
         return formatSection(sections[2], value);
     const QString text = formatSection(sections[0], value);
-    return value < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]"))) ? u'-' + text : text;
+    // A negative number shows its sign unless it rounds to nothing but zeros.
+    const bool nonZero = std::any_of(text.begin(), text.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+    return value < 0 && nonZero ? u'-' + text : text;
 }
 
 QString formatEditMask(const QString &editMask, const QString &value)
 {
-    // "mask;keep literals;blank" — the last two fields are optional.
-    QString mask = editMask;
-    bool keepLiterals = true;
-    QChar blank = u'_';
-    const qsizetype second = editMask.lastIndexOf(u';');
-    if (second > 0) {
-        const qsizetype first = editMask.lastIndexOf(u';', second - 1);
-        if (first >= 0 && editMask.at(first - 1 >= 0 ? first - 1 : 0) != u'\\') {
-            mask = editMask.left(first);
-            keepLiterals = editMask.mid(first + 1, second - first - 1) != u"0";
-            const QString blankText = editMask.mid(second + 1);
-            if (!blankText.isEmpty())
-                blank = blankText[0];
-        } else if (editMask.at(second - 1) != u'\\') {
-            mask = editMask.left(second);
-            keepLiterals = editMask.mid(second + 1) != u"0";
+    // "mask;keep literals;blank": the last two fields are optional; "\;" inside the mask is a literal.
+    QStringList fields{QString()};
+    for (qsizetype i = 0; i < editMask.size(); ++i) {
+        if (editMask[i] == u'\\' && i + 1 < editMask.size() && fields.size() == 1) {
+            fields.last() += editMask.mid(i, 2);
+            ++i;
+        } else if (editMask[i] == u';' && fields.size() < 3) {
+            fields.append(QString());
+        } else {
+            fields.last() += editMask[i];
         }
     }
+    const QString mask = fields[0];
+    const bool keepLiterals = fields.size() < 2 || fields[1] != u"0";
+    const QChar blank = fields.size() >= 3 && !fields[2].isEmpty() ? fields[2][0] : QChar(u'_');
 
     enum class Case { AsTyped, Upper, Lower } letterCase = Case::AsTyped;
     QString out;

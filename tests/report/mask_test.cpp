@@ -51,6 +51,7 @@ TEST(DisplayMaskTest, EditMasksPlaceTheValueAroundTheLiterals)
         {">LLL", "abc", "ABC"},
         {"<LL>LL", "AbCd", "abCD"},
         {"\\(999\\);0", "123", "(123)"},
+        {"99\\;99;0", "1234", "12;34"}, // an escaped separator is a literal of the mask
     };
     for (const auto &c : cases) {
         EXPECT_EQ(lr::formatEditMask(QString::fromUtf8(c.mask), QString::fromUtf8(c.text)), QString::fromUtf8(c.shown))

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QWidget>
 
 // Reports printed to the PDF printer, read back with pdftotext and rendered with pdftoppm at 96 dpi,
 // where one pixel is one unit of the page. Set BIKE_REPORT_DEMO_DIR to keep the files for looking.
@@ -195,4 +196,54 @@ TEST_F(PdfTest, EmptyTablePrintsNoPageButRunsAJob)
     list.printAll();
     EXPECT_EQ(states, (QList<TLightRep::State>{TLightRep::Idle, TLightRep::Printing, TLightRep::Idle}));
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(PdfTest, PaperSetUpFollowsTheDefinition)
+{
+    const QString pdf = pdfPath(QStringLiteral("paper"));
+    PdfPrinterScope printer(pdf);
+    QWidget form;
+    TLightRep rep(&form);
+    auto *band = new TLRLayoutPanel(&rep);
+    auto *item = new TLRItem(band);
+    item->setText(QStringLiteral("用紙"));
+    auto printOnePage = [&] {
+        rep.beginDoc();
+        rep.printPage();
+        rep.endDoc();
+        return runTool(QStringLiteral("pdfinfo"), {pdf});
+    };
+    int setPrinterCalls = 0;
+    rep.setOnSetPrinter([&](TLightRep *sender) {
+        EXPECT_EQ(sender, &rep);
+        ++setPrinterCalls;
+    });
+
+    const struct {
+        TLRPaperSize paper;
+        TLRPrintOrientation orientation;
+        const char *points; // pdfinfo's page size
+    } cases[] = {{psA4, poLandscape, "842 x 595"}, {psA5, poPortrait, "420 x 595"}, {psB5, poPortrait, "516 x 729"},
+                 {psA3, poPortrait, "842 x 1191"}};
+    for (const auto &c : cases) {
+        rep.setPaperSize(c.paper);
+        rep.setOrientation(c.orientation);
+        EXPECT_TRUE(printOnePage().contains(QString::fromLatin1(c.points))) << c.points;
+        // The print scale makes the page's height the paper's height.
+        EXPECT_NEAR(rep.printScale(&printer.printer) * rep.pageHeight(),
+                    printer.printer.paperRect(QPrinter::DevicePixel).height(), 0.01);
+    }
+    EXPECT_EQ(setPrinterCalls, 0);
+
+    // Without a paper size the definition's handler sets the printer up; the paper stays as it was.
+    rep.setPaperSize(psNone);
+    rep.setOrientation(poPortrait);
+    rep.setCustomPageSize({1123, 1587});
+    EXPECT_TRUE(printOnePage().contains("842 x 1191"));
+    EXPECT_EQ(setPrinterCalls, 1);
+    EXPECT_EQ(printer.printer.docName(), QString());
+    rep.setTitle(QStringLiteral("顧客一覧"));
+    printOnePage();
+    EXPECT_EQ(printer.printer.docName(), "顧客一覧");
+    EXPECT_TRUE(runTool(QStringLiteral("pdfinfo"), {pdf}).contains("顧客一覧"));
 }
