@@ -44,6 +44,16 @@ LRPreviewForm::LRPreviewForm(QWidget *parent)
 
 LRPreviewForm::~LRPreviewForm() = default;
 
+QToolBar *LRPreviewForm::toolBar() const
+{
+    return ui->ToolBar1;
+}
+
+QMenu *LRPreviewForm::fileMenu() const
+{
+    return ui->FileMenu;
+}
+
 void LRPreviewForm::openPreview()
 {
     buildPrinterMenu();

@@ -9,6 +9,8 @@
 #include <memory>
 
 class QActionGroup;
+class QMenu;
+class QToolBar;
 class QEventLoop;
 namespace Ui {
 class LRPreviewForm;
@@ -37,6 +39,10 @@ public:
     void printCurrentPage();
     // Draws the first page again at 100 %.
     void redrawFromFirstPage();
+
+    // The toolbar and the file menu, for report windows that add commands of their own.
+    QToolBar *toolBar() const;
+    QMenu *fileMenu() const;
 
     const LRPageModel &pages() const { return m_pages; }
     int percent() const { return m_percent; }
