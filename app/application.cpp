@@ -3,6 +3,7 @@
 #include "bikemodule.h"
 #include "bikeprogramparts.h"
 #include "errors.h"
+#include "kokyakuform.h"
 #include "mainform.h"
 #include "messages.h"
 #include "shippedfiles.h"
@@ -53,7 +54,8 @@ int runBike(int argc, char *argv[])
     BikeModule module;
     BikeProgramParts parts(module);
     MainForm mainForm(parts);
-    mainForm.setObjectName(QStringLiteral("MainForm"));
+    KokyakuForm kokyakuForm(module, &mainForm);
+    parts.setCustomerEntry([&kokyakuForm] { kokyakuForm.showCard(); });
 
     const bool sample = startsOnSampleData(QCoreApplication::arguments());
     bool started = runGuarded([&] { module.start(sample); });

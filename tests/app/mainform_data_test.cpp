@@ -1,0 +1,82 @@
+#include "bikemodule.h"
+#include "bikeprogramparts.h"
+#include "biketest.h"
+#include "field.h"
+#include "forms.h"
+#include "mainform.h"
+#include "shippedfiles.h"
+#include "table.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+
+// The main window on the real data module, in a fresh home folder with an empty shop database.
+class MainFormDataTest : public BikeTest {
+protected:
+    MainFormDataTest()
+    {
+        installShippedFiles();
+        module.start(false);
+    }
+
+    bool allTablesOpen() const
+    {
+        for (db::Table *table : module.standingTables()) {
+            if (!table->isOpen())
+                return false;
+        }
+        return true;
+    }
+
+    BikeModule module;
+    BikeProgramParts parts{module};
+    MainForm form{parts};
+};
+
+TEST_F(MainFormDataTest, CustomerEntryAppendsTheNextCustomerRegisteredToday)
+{
+    db::Table *customers = module.KokyakuTable();
+    customers->append();
+    customers->fieldByName("NAME")->setAsString("山田太郎");
+    customers->fieldByName("ADDRESS1")->setAsString("静岡県浜松市中区元城町103-2");
+    customers->post();
+    messages.clear(); // the address rules may have spoken; only the command's own messages count
+    const int existing = customers->fieldByName("ID")->asInteger();
+
+    bool shown = false;
+    parts.setCustomerEntry([&] {
+        shown = true;
+        EXPECT_EQ(customers->state(), db::DatasetState::Insert);
+        EXPECT_EQ(customers->fieldByName("ID")->asInteger(), existing + 1);
+        EXPECT_EQ(customers->fieldByName("RGIST_DATE")->asDate(), QDate::currentDate());
+        EXPECT_EQ(forms::activeFormName(), "KokyakuForm");
+    });
+    QTest::mouseClick(form.findChild<QPushButton *>("KokyakuButton"), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.lastText().toStdString();
+    customers->cancel();
+}
+
+TEST_F(MainFormDataTest, AfterAMissingModuleTheTablesAreOpenAgain)
+{
+    form.moduleLauncher().setLibraryFileName(Module::Vistrel, "NoSuchVistrel.dll");
+    form.findChild<QAction *>("ExplorerItem")->trigger();
+    EXPECT_EQ(messages.texts(), QStringList({"Vistrel.DLLのハンドルがロードできません"}));
+    EXPECT_TRUE(allTablesOpen());
+
+    form.moduleLauncher().setLibraryFileName(Module::Tramel, "NoSuchTramel.dll");
+    form.findChild<QAction *>("ImportItem")->trigger();
+    EXPECT_EQ(messages.lastText(), "Tramel.DLLのハンドルがロードできません");
+    EXPECT_TRUE(allTablesOpen());
+    EXPECT_EQ(module.aliasName(), "Vova");
+}
+
+TEST_F(MainFormDataTest, AMissingSampleDataLeavesTheShopsDataOpen)
+{
+    form.findChild<QAction *>("SampleDataItem")->trigger();
+    EXPECT_EQ(messages.texts(), QStringList({"サンプルデータが無いか壊れています"}));
+    EXPECT_EQ(form.windowTitle(), "バイク顧客管理システム");
+    EXPECT_EQ(module.aliasName(), "Vova");
+    EXPECT_TRUE(allTablesOpen());
+}
