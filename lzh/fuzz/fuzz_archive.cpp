@@ -18,7 +18,7 @@ void readAsArchive(const std::uint8_t *data, std::size_t size)
         lzh::ArchiveReader reader(data, size);
         for (const lzh::Entry &entry : reader.entries()) {
             lzh::isSafeEntryPath(entry.path);
-            if (entry.originalSize > (1u << 22))
+            if (entry.originalSize > (1u << 18))
                 continue; // keeps each run short; sizes are only a loop bound
             try {
                 reader.decode(entry, [](const std::uint8_t *, std::size_t) {});

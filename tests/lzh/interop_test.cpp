@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -32,8 +33,9 @@ int runLhasa(const QString &workingFolder, const QStringList &arguments, QByteAr
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-// File names as raw bytes (code page 932 names are not UTF-8) with their contents.
-std::map<QByteArray, QByteArray> rawFolder(const QString &folder)
+// File names as raw bytes (code page 932 names are not UTF-8) with their contents. The files are
+// removed as they are read: Qt cannot name them to clean up.
+std::map<QByteArray, QByteArray> takeRawFolder(const QString &folder)
 {
     std::map<QByteArray, QByteArray> files;
     const QByteArray base = QFile::encodeName(folder);
@@ -52,6 +54,7 @@ std::map<QByteArray, QByteArray> rawFolder(const QString &folder)
                 contents.append(buf, qsizetype(n));
             std::fclose(f);
         }
+        ::unlink((base + '/' + name).constData());
         files[name] = contents;
     }
     ::closedir(dir);
@@ -61,9 +64,14 @@ std::map<QByteArray, QByteArray> rawFolder(const QString &folder)
 // A SQLite database file of about the given size, like the shop's tables.
 QByteArray sqliteFile(const QString &path, qint64 size)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_exec(db, "CREATE TABLE KOKYAKU(ID INTEGER PRIMARY KEY, NAME TEXT, ADDR TEXT, TEL TEXT, MEMO TEXT);"
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot create " << path.toStdString();
+        sqlite3_close(db);
+        return {};
+    }
+    sqlite3_exec(db, "PRAGMA synchronous=OFF; CREATE TABLE KOKYAKU(ID INTEGER PRIMARY KEY, NAME TEXT, ADDR TEXT, TEL TEXT, MEMO TEXT);"
                      "BEGIN;", nullptr, nullptr, nullptr);
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO KOKYAKU VALUES(?,?,?,?,?)", -1, &insert, nullptr);
@@ -83,7 +91,8 @@ QByteArray sqliteFile(const QString &path, qint64 size)
             sqlite3_step(insert);
             sqlite3_reset(insert);
         }
-        sqlite3_exec(db, "COMMIT; BEGIN;", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(db, "COMMIT; BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
+            break;
     }
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
@@ -110,7 +119,7 @@ protected:
         QDir().mkpath(folder);
         QByteArray output;
         EXPECT_EQ(runLhasa(folder, {"xq", archive()}, &output), 0) << output.toStdString();
-        return rawFolder(folder);
+        return takeRawFolder(folder);
     }
 
     std::map<QByteArray, QByteArray> expected(const std::vector<std::pair<QString, QByteArray>> &files)
