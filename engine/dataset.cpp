@@ -77,6 +77,9 @@ struct Dataset::Private {
     QHash<int, Page> pages;
     quint64 useCounter = 0;
     detail::Statement rowStatement;
+    detail::Statement resume;
+    int resumeNext = -1;
+    int lastWindowEnd = -1;
     int cur = -1;
     bool bof = true;
     bool eof = true;
@@ -127,6 +130,8 @@ struct Dataset::Private {
     {
         stream.finalize();
         rowStatement.finalize();
+        resume.finalize();
+        resumeNext = -1;
         ids.clear();
         complete = false;
         count = -1;
@@ -219,27 +224,78 @@ struct Dataset::Private {
         Page &filled = pageFor(page);
         if (!filled.rows.at(index % kPageSize).isEmpty())
             return filled.rows.at(index % kPageSize);
-        // Passed rows of this page: fetch them by their ids.
-        if (!rowStatement.isValid())
-            rowStatement = detail::Statement(handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                                           .arg(source.selectList, fromClause, rowidExpr));
+        // In row-id order (integer keys, query results) the passed rows are read on with a range scan.
+        if (source.orderBy.isEmpty() && (index == resumeNext || index == lastWindowEnd) && resumeRows(index, page, filled))
+            return filled.rows.at(index % kPageSize);
+        // Passed rows of this page: fetch a window of them by their ids with one statement.
+        constexpr int kWindow = 64;
+        if (!rowStatement.isValid()) {
+            QStringList marks;
+            for (int i = 1; i <= kWindow; ++i)
+                marks.append(QStringLiteral("?%1").arg(i));
+            rowStatement = detail::Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                                                           .arg(rowidExpr, source.selectList, fromClause,
+                                                                marks.join(QLatin1String(", "))));
+        }
         const int columns = int(columnNames.size());
-        const int last = qMin(int(ids.size()), (page + 1) * kPageSize);
-        for (int i = page * kPageSize; i < last; ++i) {
-            Row &slot = filled.rows[i % kPageSize];
-            if (!slot.isEmpty())
+        // Reading on from the last window takes a whole window; a single jump (a search) takes a few rows.
+        const int window = index == lastWindowEnd ? kWindow : 8;
+        const int last = qMin(qMin(int(ids.size()), (page + 1) * kPageSize), index + window);
+        lastWindowEnd = last;
+        QHash<qint64, int> wanted;
+        rowStatement.reset();
+        for (int i = index; i < last; ++i) {
+            if (filled.rows.at(i % kPageSize).isEmpty()) {
+                wanted.insert(ids.at(i), i);
+                rowStatement.bind(int(wanted.size()), ids.at(i));
+            }
+        }
+        sqlite3_stmt *statement = rowStatement.handle();
+        while (rowStatement.step()) {
+            const int at = wanted.value(sqlite3_column_int64(statement, 0), -1);
+            if (at < 0)
                 continue;
             Row row(columns);
-            rowStatement.reset();
-            rowStatement.bind(1, ids.at(i));
-            if (rowStatement.step()) {
-                for (int c = 0; c < columns; ++c)
-                    row[c] = rowStatement.value(c);
-            }
-            slot = std::move(row);
+            for (int c = 0; c < columns; ++c)
+                row[c] = detail::columnValue(statement, c + 1);
+            filled.rows[at % kPageSize] = std::move(row);
+        }
+        // A row deleted meanwhile reads as empty values.
+        for (int i = index; i < last; ++i) {
+            if (filled.rows.at(i % kPageSize).isEmpty())
+                filled.rows[i % kPageSize] = Row(columns);
         }
         rowStatement.reset();
         return filled.rows.at(index % kPageSize);
+    }
+
+    // Reads the rows from `index` to the end of its page with one forward range statement, which is resumed
+    // while the reader goes on page by page. False when the rows are not where the ids say.
+    bool resumeRows(int index, int page, Page &filled)
+    {
+        if (!resume.isValid() || resumeNext != index) {
+            resume = detail::Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3%4 %5 %1 >= :bike_r ORDER BY %1")
+                                                     .arg(rowidExpr, source.selectList, fromClause, whereClause,
+                                                          whereClause.isEmpty() ? QStringLiteral("WHERE") : QStringLiteral("AND")));
+            QVariantMap params = whereParams;
+            params.insert(QStringLiteral("bike_r"), ids.at(index));
+            resume.bindNamed(params);
+        }
+        const int columns = int(columnNames.size());
+        const int last = qMin(int(ids.size()), (page + 1) * kPageSize);
+        sqlite3_stmt *statement = resume.handle();
+        for (int i = index; i < last; ++i) {
+            if (!resume.step() || sqlite3_column_int64(statement, 0) != ids.at(i)) {
+                resume.finalize();
+                return i > index;
+            }
+            Row row(columns);
+            for (int c = 0; c < columns; ++c)
+                row[c] = detail::columnValue(statement, c + 1);
+            filled.rows[i % kPageSize] = std::move(row);
+        }
+        resumeNext = last;
+        return true;
     }
 
     // Position of the row id in the view, reading further ids as needed; -1 when it is not in the view.
@@ -567,6 +623,8 @@ void Dataset::releaseStatements()
 {
     d->stream.finalize();
     d->rowStatement.finalize();
+    d->resume.finalize();
+    d->resumeNext = -1;
 }
 
 // ---------------------------------------------------------------- fields
@@ -645,6 +703,18 @@ QVariant Dataset::storedValue(const Field &field) const
         return {};
     const Row &row = d->state == DatasetState::Insert ? Row() : d->current();
     return field.columnIndex() < row.size() ? row.at(field.columnIndex()) : QVariant();
+}
+
+const QVariant &Dataset::currentRaw(const Field &field) const
+{
+    static const QVariant null;
+    const int column = field.columnIndex();
+    if (column < 0 || d->state == DatasetState::Inactive)
+        return null;
+    if (d->state != DatasetState::Browse)
+        return column < d->buffer.size() ? d->buffer.at(column) : null;
+    const Row &row = d->current();
+    return column < row.size() ? row.at(column) : null;
 }
 
 QVariant Dataset::currentValue(const Field &field) const

@@ -253,6 +253,8 @@ private:
     // Field access for Field
     bool findNextFrom(int from, bool forward);
     QVariant currentValue(const Field &field) const;
+    // The stored value of the current record (or the edit buffer), without copying.
+    const QVariant &currentRaw(const Field &field) const;
     QVariant storedValue(const Field &field) const;
     void writeValue(Field &field, const QVariant &value);
     void fieldWritten(Field *field);

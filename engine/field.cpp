@@ -56,7 +56,12 @@ QVariant Field::lookupValue() const
 
 static QVariant storedOf(const Field &field, const QVariant &raw) { return detail::fromStorage(field.dataType(), raw); }
 
-bool Field::isNull() const { return value().isNull(); }
+bool Field::isNull() const
+{
+    if (m_kind == FieldKind::Data)
+        return m_dataset->currentRaw(*this).isNull();
+    return value().isNull();
+}
 
 QVariant Field::value() const
 {
@@ -78,11 +83,18 @@ QString Field::asString() const
         const QVariant v = lookupValue();
         return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyy/MM/dd")) : v.toString();
     }
-    return detail::storageText(m_type, m_dataset->currentValue(*this));
+    return detail::storageText(m_type, m_dataset->currentRaw(*this));
 }
 
 qint32 Field::asInteger() const
 {
+    if (m_kind == FieldKind::Data) {
+        const QVariant &raw = m_dataset->currentRaw(*this);
+        if (raw.typeId() == QMetaType::LongLong)
+            return qint32(*static_cast<const qlonglong *>(raw.constData()));
+        if (raw.isNull())
+            return 0;
+    }
     const QVariant v = value();
     if (v.isNull())
         return 0;
@@ -124,6 +136,8 @@ bool Field::asBoolean() const
 
 QDate Field::asDate() const
 {
+    if (m_kind == FieldKind::Data && m_type == FieldType::Date)
+        return detail::dateOf(m_dataset->currentRaw(*this));
     const QVariant v = value();
     if (v.typeId() == QMetaType::QDate)
         return v.toDate();

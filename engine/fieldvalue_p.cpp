@@ -182,6 +182,15 @@ QVariant toStorage(FieldType type, int size, const QVariant &value)
     return value;
 }
 
+QDate dateOf(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::QString) {
+        const QString &text = *static_cast<const QString *>(stored.constData());
+        return QDate::fromString(QStringView(text).left(10), Qt::ISODate);
+    }
+    return QDate::fromString(stored.toString().left(10), Qt::ISODate);
+}
+
 QVariant fromStorage(FieldType type, const QVariant &stored)
 {
     if (stored.isNull())
@@ -200,7 +209,7 @@ QVariant fromStorage(FieldType type, const QVariant &stored)
                               || stored.toString() == QLatin1String("1"))
                    : QVariant(stored.toLongLong() != 0);
     case FieldType::Date: {
-        const QDate date = QDate::fromString(stored.toString().left(10), Qt::ISODate);
+        const QDate date = dateOf(stored);
         return date.isValid() ? QVariant(date) : QVariant();
     }
     case FieldType::Time:
@@ -223,12 +232,14 @@ QString storageText(FieldType type, const QVariant &stored)
 {
     if (stored.isNull())
         return {};
+    if (stored.typeId() == QMetaType::QString && (type == FieldType::String || type == FieldType::Memo))
+        return *static_cast<const QString *>(stored.constData());
     switch (type) {
     case FieldType::String:
     case FieldType::Memo:
         return stored.toString();
     case FieldType::Date: {
-        const QDate date = QDate::fromString(stored.toString().left(10), Qt::ISODate);
+        const QDate date = dateOf(stored);
         return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : stored.toString();
     }
     case FieldType::DateTime: {

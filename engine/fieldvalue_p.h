@@ -17,5 +17,7 @@ QVariant fromStorage(FieldType type, const QVariant &stored);
 // The stored value as text: dates "yyyy/MM/dd", booleans "True"/"False".
 QString storageText(FieldType type, const QVariant &stored);
 QDate parseDateText(const QString &text);
+// A stored ISO date text as a date; invalid for null or other texts.
+QDate dateOf(const QVariant &stored);
 
 } // namespace db::detail

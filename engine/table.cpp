@@ -140,15 +140,23 @@ Dataset::Source Table::openSource()
     QStringList columns;
     detail::Statement info(database()->handle(), QStringLiteral("PRAGMA table_info(%1)").arg(source.table));
     QMap<int, QString> keyFields;
+    QString keyType;
     while (info.step()) {
         columns.append(detail::quoteIdentifier(info.value(1).toString()));
-        if (info.int64(5) > 0)
+        if (info.int64(5) > 0) {
             keyFields.insert(int(info.int64(5)), info.value(1).toString());
+            keyType = info.value(2).toString();
+        }
     }
     source.selectList = columns.join(QLatin1String(", "));
     source.primaryKey = keyFields.values();
-    for (const QString &field : orderFields())
-        source.orderBy.append(detail::quoteIdentifier(field));
+    const bool keyOrder = t->indexName.isEmpty() && t->indexFieldNames.isEmpty();
+    // A single INTEGER primary key is SQLite's row id: its order is the row-id order the cursor ends with.
+    const bool rowidKey = source.primaryKey.size() == 1 && keyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    if (!(keyOrder && rowidKey)) {
+        for (const QString &field : keyOrder ? source.primaryKey : orderFields())
+            source.orderBy.append(detail::quoteIdentifier(field));
+    }
     QVariantMap linkParams;
     const QString link = linkCondition(&linkParams);
     t->lastLinkValues = QVariantList{link} + linkParams.values();
