@@ -55,7 +55,9 @@ void makeTable(const QString &path, qint64 size, int seed)
             bind(3, kana[rng() % 4]);
             bind(4, std::to_string(100 + rng() % 900) + "-" + std::to_string(1000 + rng() % 9000));
             bind(5, std::string(towns[rng() % 4]) + std::to_string(rng() % 9 + 1) + "-" + std::to_string(rng() % 30 + 1));
-            bind(6, "0" + std::to_string(rng() % 99) + "-" + std::to_string(rng() % 10000) + "-" + std::to_string(rng() % 10000));
+            char tel[32];
+            std::snprintf(tel, sizeof tel, "0%u-%u-%u", unsigned(rng() % 99), unsigned(rng() % 10000), unsigned(rng() % 10000));
+            bind(6, tel);
             bind(7, std::to_string(1930 + rng() % 70) + "-" + std::to_string(1 + rng() % 12) + "-" + std::to_string(1 + rng() % 28));
             bind(8, makers[rng() % 5]);
             std::string memo;
