@@ -139,7 +139,9 @@ public:
         m_matches = new QListWidget(searchPage);
         m_matches->setObjectName(QStringLiteral("KeywordList"));
         auto *searchLayout = new QVBoxLayout(searchPage);
-        searchLayout->addWidget(new QLabel(QStringLiteral("キーワード(&K):"), searchPage));
+        auto *keywordLabel = new QLabel(QStringLiteral("キーワード(&K):"), searchPage);
+        keywordLabel->setBuddy(m_keyword);
+        searchLayout->addWidget(keywordLabel);
         searchLayout->addWidget(m_keyword);
         searchLayout->addWidget(m_matches);
         m_tabs->addTab(searchPage, QStringLiteral("キーワード"));
