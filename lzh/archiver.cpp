@@ -171,12 +171,13 @@ QMap<QString, QFileInfo> Archiver::selectFiles(const CommandLine &line)
         specs.append({slash < 0 ? QStringLiteral(".") : full.left(slash + 1), full.mid(slash + 1)});
     }
 
-    const QString archive = QFileInfo(line.archive).absoluteFilePath();
+    const QFileInfo archiveInfo(line.archive);
+    const QString archive = archiveInfo.exists() ? archiveInfo.canonicalFilePath() : archiveInfo.absoluteFilePath();
     QMap<QString, QFileInfo> files;
     for (const Spec &spec : std::as_const(specs)) {
         const QFileInfoList found = QDir(spec.folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo &info : found) {
-            if (!matchesWildcard(spec.mask, info.fileName()) || info.absoluteFilePath() == archive)
+            if (!matchesWildcard(spec.mask, info.fileName()) || info.canonicalFilePath() == archive)
                 continue;
             if (!files.contains(info.fileName()))
                 files.insert(info.fileName(), info);

@@ -50,6 +50,8 @@ QList<Item> splitItems(const QString &text)
 
 CommandLine CommandLine::parse(const QString &text)
 {
+    if (text.contains(QChar(0)))
+        badLine(QStringLiteral("使えない文字 (NUL) が含まれています。"));
     const QList<Item> items = splitItems(text);
     if (items.isEmpty())
         badLine(QStringLiteral("コマンドがありません。"));
@@ -61,7 +63,7 @@ CommandLine CommandLine::parse(const QString &text)
     line.command = command.at(0);
 
     bool switchesEnded = false;
-    QStringList paths;
+    QList<Item> paths;
     for (qsizetype i = 1; i < items.size(); ++i) {
         const Item &item = items.at(i);
         if (!switchesEnded && !item.quoted && item.text.startsWith(QLatin1Char('-'))) {
@@ -80,16 +82,30 @@ CommandLine CommandLine::parse(const QString &text)
                 throw ArchiveError(ErrorNotSupport, QStringLiteral("スイッチ %1 には対応していません。").arg(item.text));
             continue;
         }
-        QString path = item.text;
-        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        Item path = item;
+        path.text.replace(QLatin1Char('\\'), QLatin1Char('/'));
         paths.append(path);
     }
-    if (paths.isEmpty() || paths.first().isEmpty())
+    if (paths.isEmpty() || paths.first().text.isEmpty())
         badLine(QStringLiteral("書庫名がありません。"));
-    line.archive = paths.takeFirst();
+    // An unquoted archive path on a drive whose name holds a space ("/media/USB DISK/A.LZH") arrives
+    // in pieces: join the following unquoted pieces when that names an existing file.
+    if (!paths.first().quoted && !QFileInfo::exists(paths.first().text)) {
+        QString joined = paths.first().text;
+        for (qsizetype k = 1; k < paths.size() && !paths.at(k).quoted; ++k) {
+            joined += QLatin1Char(' ') + paths.at(k).text;
+            if (QFileInfo(joined).isFile()) {
+                paths.remove(1, k);
+                paths.first().text = joined;
+                break;
+            }
+        }
+    }
+    line.archive = paths.takeFirst().text;
 
     const bool extracting = line.command == QLatin1Char('e') || line.command == QLatin1Char('x');
-    for (const QString &path : std::as_const(paths)) {
+    for (const Item &item : std::as_const(paths)) {
+        const QString &path = item.text;
         if (path.isEmpty())
             continue;
         const bool folder = path.endsWith(QLatin1Char('/'))

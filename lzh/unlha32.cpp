@@ -8,8 +8,6 @@
 #include <atomic>
 #include <cstring>
 
-#define UNLHA_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 std::atomic<bool> running{false};
@@ -29,7 +27,7 @@ void copyOutput(const QByteArray &text, char *output, unsigned long size)
 
 } // namespace
 
-UNLHA_EXPORT int Unlha(void *window, const char *commandLine, char *output, unsigned long outputSize)
+int Unlha(void *window, const char *commandLine, char *output, unsigned long outputSize)
 {
     (void)window;
     if (running.exchange(true)) {
@@ -51,12 +49,12 @@ UNLHA_EXPORT int Unlha(void *window, const char *commandLine, char *output, unsi
     return result;
 }
 
-UNLHA_EXPORT unsigned short UnlhaGetVersion()
+unsigned short UnlhaGetVersion()
 {
     return 100;
 }
 
-UNLHA_EXPORT int UnlhaGetRunning()
+int UnlhaGetRunning()
 {
     return running ? 1 : 0;
 }

@@ -14,6 +14,13 @@
 extern "C" {
 #endif
 
+#define UNLHA_API __attribute__((visibility("default")))
+
+// For programs linked with the library; the backup module loads it at run time through the types below.
+UNLHA_API int Unlha(void *window, const char *commandLine, char *output, unsigned long outputSize);
+UNLHA_API unsigned short UnlhaGetVersion(void);
+UNLHA_API int UnlhaGetRunning(void);
+
 typedef int (*UnlhaFunction)(void *window, const char *commandLine, char *output, unsigned long outputSize);
 typedef unsigned short (*UnlhaGetVersionFunction)(void);
 typedef int (*UnlhaGetRunningFunction)(void);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-extern "C" int Unlha(void *window, const char *commandLine, char *output, unsigned long outputSize);
 
 int main(int argc, char *argv[])
 {

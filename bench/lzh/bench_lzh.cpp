@@ -3,6 +3,8 @@
 //   extracting: unlha e   vs  lhasa x  (Debian's lhasa), both on our archive
 // Prints each time and the ratios with their targets: archive size at most 1 % over jlha's, packing no
 // slower than jlha, extraction within 1.5 times lhasa's time.
+#include "unlha32.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -20,7 +22,6 @@
 #include <random>
 #include <vector>
 
-extern "C" int Unlha(void *window, const char *commandLine, char *output, unsigned long outputSize);
 
 namespace {
 

@@ -10,9 +10,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-extern "C" int Unlha(void *window, const char *commandLine, char *output, unsigned long outputSize);
-extern "C" unsigned short UnlhaGetVersion();
-extern "C" int UnlhaGetRunning();
 
 namespace {
 
@@ -119,6 +116,17 @@ TEST_F(ArchiveTest, ExtractOverwritesOnlyWithTheSwitches)
     EXPECT_EQ(readFile(target), "archived");
     EXPECT_EQ(modifiedTime(target), Monday);
     EXPECT_EQ(folderContents(path("target")), QStringList{"A.DB"}); // no temporary file left behind
+}
+
+// The external-drive restore writes drive and file name without quotes; a drive name may hold a space.
+TEST_F(ArchiveTest, RestoresFromAnUnquotedDrivePathWithASpace)
+{
+    writeFile(dataFolder() + "A.DB", "archived", Monday);
+    ASSERT_EQ(backupAll().code, 0);
+    writeFile(path("USB DISK/BIKEDATA1.LZH"), readFile(archive()));
+    const UnlhaRun run = unlha(QStringLiteral("e -c -y %1%2 \"%3\"").arg(path("USB DISK/"), "BIKEDATA1.LZH", path("rest/")));
+    EXPECT_EQ(run.code, 0) << run.text.toStdString();
+    EXPECT_EQ(readFile(path("rest/A.DB")), "archived");
 }
 
 // The layout the backup module parses: heading, dashes, one line per file (name, size, packed size,

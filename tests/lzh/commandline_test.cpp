@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using lzh::CommandLine;
 
 namespace {
@@ -46,17 +48,19 @@ TEST(CommandLine, SplitsTheBackupModulesLines)
 
 TEST(CommandLine, RejectsMalformedLinesWithTheirErrorNumber)
 {
-    const std::vector<std::pair<const char *, int>> cases = {
-        {"", lzh::ErrorCommandName},
-        {"z \"a.lzh\"", lzh::ErrorCommandName},
-        {"a \"a.lzh", lzh::ErrorCommandName},
-        {"a", lzh::ErrorCommandName},
-        {"e -q \"a.lzh\"", lzh::ErrorNotSupport},
+    using namespace std::string_view_literals;
+    const std::vector<std::pair<std::string_view, int>> cases = {
+        {""sv, lzh::ErrorCommandName},
+        {"z \"a.lzh\""sv, lzh::ErrorCommandName},
+        {"a \"a.lzh"sv, lzh::ErrorCommandName},
+        {"a"sv, lzh::ErrorCommandName},
+        {"e -q \"a.lzh\""sv, lzh::ErrorNotSupport},
+        {"l \"a.lzh\" \"x\0y\""sv, lzh::ErrorCommandName},
     };
     for (const auto &[text, code] : cases) {
-        SCOPED_TRACE(text);
+        SCOPED_TRACE(std::string(text));
         try {
-            CommandLine::parse(QString::fromUtf8(text));
+            CommandLine::parse(QString::fromUtf8(text.data(), qsizetype(text.size())));
             ADD_FAILURE() << "accepted";
         } catch (const lzh::ArchiveError &e) {
             EXPECT_EQ(e.code(), code);

@@ -12,7 +12,6 @@
 #include <random>
 #include <vector>
 
-extern "C" int Unlha(void *window, const char *commandLine, char *output, unsigned long outputSize);
 
 UnlhaRun unlha(const QString &commandLine)
 {
