@@ -44,14 +44,17 @@ QString PostalRules::addressToCode(const QString &address)
     if (address.isEmpty())
         return {};
     QString text = postal::searchText(address);
+    const QString zipNo = QStringLiteral("ZIP_NO");
     std::optional<qint64> found;
     try {
         prepareAddressIndex();
         // Shorten the town character by character until it matches; a match of fewer than two
-        // characters counts as not found, so shorter texts are not searched at all.
+        // characters counts as not found, so shorter texts are not searched at all. Each search is one
+        // look-up on the ADDRESS index that leaves the dictionary's cursor where it is.
         while (text.size() >= 2) {
-            if (m_zip->findKey({text})) {
-                found = m_zip->fieldValue(QStringLiteral("ZIP_NO")).toLongLong();
+            const QVariant number = m_zip->lookup(kAddressIndex, {text}, zipNo);
+            if (!number.isNull()) {
+                found = number.toLongLong();
                 break;
             }
             text.chop(1);
@@ -72,9 +75,12 @@ std::optional<QString> PostalRules::codeToAddress(const QString &code)
     const int number = postal::codeToNumber(code);
     if (!m_zip->isOpen())
         m_zip->open();
-    if (!m_zip->locate(QStringLiteral("ZIP_NO"), number))
+    const QString zipNo = QStringLiteral("ZIP_NO");
+    const QVariant ken = m_zip->lookup(zipNo, {number}, QStringLiteral("KEN"));
+    const QVariant town = m_zip->lookup(zipNo, {number}, QStringLiteral("ADDRESS"));
+    if (ken.isNull() && town.isNull())
         return std::nullopt;
-    return m_zip->fieldText(QStringLiteral("KEN")) + m_zip->fieldText(QStringLiteral("ADDRESS"));
+    return ken.toString() + town.toString();
 }
 
 void PostalRules::fillAddress(db::Dataset &dataset, const QString &addressField, const QString &address)

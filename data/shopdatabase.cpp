@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QVariantMap>
 
 namespace shopdata {
 
@@ -73,10 +74,21 @@ void buildDatabaseFolder(const QString &folder, bool zipDictionary, const std::f
 void writeZipDatabase(const QString &folder, const QList<ZipRecord> &records)
 {
     buildDatabaseFolder(folder, true, [&records](db::Database &database) {
-        const QString insert = QStringLiteral("INSERT INTO ZIP (ZIP_NO, KEN, ADDRESS) VALUES (:N, :K, :A)");
-        for (const ZipRecord &r : records)
-            database.execute(insert, {{QStringLiteral("N"), r.zipNo}, {QStringLiteral("K"), r.ken},
-                                      {QStringLiteral("A"), r.address}});
+        // Many rows per statement: the dictionary has 120,000 of them.
+        constexpr int rowsPerStatement = 25;
+        for (qsizetype from = 0; from < records.size(); from += rowsPerStatement) {
+            const qsizetype to = qMin(records.size(), from + rowsPerStatement);
+            QStringList rows;
+            QVariantMap params;
+            for (qsizetype i = from; i < to; ++i) {
+                const QString n = QString::number(i - from);
+                rows << QStringLiteral("(:N%1, :K%1, :A%1)").arg(n);
+                params.insert(QStringLiteral("N") + n, records.at(i).zipNo);
+                params.insert(QStringLiteral("K") + n, records.at(i).ken);
+                params.insert(QStringLiteral("A") + n, records.at(i).address);
+            }
+            database.execute(QStringLiteral("INSERT INTO ZIP (ZIP_NO, KEN, ADDRESS) VALUES ") + rows.join(u','), params);
+        }
     });
 }
 
