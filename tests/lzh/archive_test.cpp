@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 
 namespace {
@@ -26,6 +27,28 @@ QByteArray craftArchive(const std::vector<std::pair<QByteArray, QByteArray>> &en
         archive += data;
     }
     return archive + QByteArray(1, '\0');
+}
+
+// A level 0 header as MS-DOS archivers wrote it: the path in code page 932 with '\\' between folders.
+QByteArray levelZeroEntry(const QByteArray &path, const QByteArray &data)
+{
+    QByteArray h;
+    h += "-lh0-";
+    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) h += char((v >> (8 * i)) & 0xFF); };
+    put32(std::uint32_t(data.size()));
+    put32(std::uint32_t(data.size()));
+    put32((43u << 25) | (11u << 21) | (14u << 16) | (12u << 11)); // 2023-11-14 12:00:00
+    h += char(0x20);
+    h += char(0);
+    h += char(path.size());
+    h += path;
+    const std::uint16_t crc = lzh::crc16(reinterpret_cast<const std::uint8_t *>(data.constData()), std::size_t(data.size()));
+    h += char(crc & 0xFF);
+    h += char(crc >> 8);
+    unsigned sum = 0;
+    for (const char c : h)
+        sum += std::uint8_t(c);
+    return QByteArray(1, char(h.size())) + QByteArray(1, char(sum & 0xFF)) + h + data;
 }
 
 QStringList folderContents(const QString &folder)
@@ -243,4 +266,27 @@ TEST_F(ArchiveTest, OutputIsCutToTheBufferNeverBeyond)
     EXPECT_EQ(Unlha(nullptr, "l \"/no/such/archive.lzh\"", nullptr, 0), lzh::ErrorNotFindArcFile);
     EXPECT_EQ(UnlhaGetVersion(), 100);
     EXPECT_EQ(UnlhaGetRunning(), 0);
+}
+
+// Archives of other archivers: header levels 0, 1 and 2 from jlha, and a hand-made level 0 entry
+// whose code page 932 name holds backslash bytes inside characters (表, ソ) and one real separator.
+TEST_F(ArchiveTest, ReadsOlderHeaderLevelsAndJapaneseFolderNames)
+{
+    for (const char *level : {"j0.lzh", "j1.lzh", "j2.lzh"}) {
+        SCOPED_TRACE(level);
+        const QString foreign = QStringLiteral(LZH_FOREIGN_ARCHIVES "/") + level;
+        EXPECT_EQ(unlha(QStringLiteral("t \"%1\"").arg(foreign)).code, 0);
+        const UnlhaRun run = unlha(QStringLiteral("e -c -y \"%1\" \"%2\"").arg(foreign, path(level) + "/"));
+        EXPECT_EQ(run.code, 0) << run.text.toStdString();
+        EXPECT_EQ(folderContents(path(level)), (QStringList{"a.txt", "b.bin", "r.bin"}));
+        EXPECT_EQ(readFile(path(level) + "/b.bin"), "xyz");
+    }
+
+    const QByteArray sjisPath = QStringEncoder("windows-31j").encode(QStringLiteral("ソフト\\表.txt"));
+    writeFile(archive(), levelZeroEntry(sjisPath, "contents") + QByteArray(1, '\0'));
+    EXPECT_TRUE(unlha(QStringLiteral("l \"%1\"").arg(archive())).text.contains("ソフト/表.txt"));
+    EXPECT_EQ(unlha(QStringLiteral("x \"%1\" \"%2\"").arg(archive(), path("x/"))).code, 0);
+    EXPECT_EQ(readFile(path("x/ソフト/表.txt")), "contents");
+    EXPECT_EQ(unlha(QStringLiteral("e \"%1\" \"%2\"").arg(archive(), path("e/"))).code, 0);
+    EXPECT_EQ(folderContents(path("e")), QStringList{"表.txt"});
 }
