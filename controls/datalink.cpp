@@ -1,7 +1,5 @@
 #include "datalink.h"
 
-#include "dbgrid.h"
-
 #include "datasource.h"
 
 #include <QWidget>
@@ -29,6 +27,7 @@ void FieldDataLink::setDataSource(db::DataSource *source)
     if (m_source)
         m_source->removeCommitHandlers(this);
     m_source = source;
+    control()->setProperty("dataSource", QVariant::fromValue<QObject *>(source));
     connectSource();
     reload();
 }
@@ -36,6 +35,7 @@ void FieldDataLink::setDataSource(db::DataSource *source)
 void FieldDataLink::setFieldName(const QString &name)
 {
     m_fieldName = name;
+    control()->setProperty("dataField", name);
     reload();
 }
 
@@ -120,20 +120,4 @@ void FieldDataLink::reload()
 {
     if (m_load)
         m_load();
-}
-
-QWidget *FieldDataLink::controlForField(QWidget *window, const db::Dataset *dataset, const QString &fieldName)
-{
-    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
-    for (QWidget *widget : widgets) {
-        if (auto *grid = qobject_cast<DBGrid *>(widget)) {
-            if (grid->dataSource() && grid->dataSource()->dataset() == dataset && grid->columnOfField(fieldName) >= 0)
-                return grid;
-            continue;
-        }
-        const auto *link = widget->findChild<FieldDataLink *>(QString(), Qt::FindDirectChildrenOnly);
-        if (link && link->dataset() == dataset && link->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
-            return widget;
-    }
-    return nullptr;
 }

@@ -20,8 +20,8 @@ class Field;
 // data-aware control. The control gives two callables: `load` shows the field's value (called when the
 // record moves, the records change, the field changes or the editing state changes) and `commit` writes
 // the control's pending text through the field (called by the dataset before it posts, and by the
-// control when the user leaves it). The link is a child of its control, so that forms and the record
-// rules find the control that shows a field (controlForField).
+// control when the user leaves it). The link makes its control known to the record rules, which look
+// for the control that shows a field, through the control's properties "dataSource" and "dataField".
 //
 // A control writes only while its dataset is in edit or insert state: the link does not start editing
 // by itself unless the data source's auto-edit is on.
@@ -55,10 +55,6 @@ public:
 
     // Runs load now.
     void reload();
-
-    // The first control in the window, in creation order, that shows the dataset's field: a data-aware
-    // control bound to it or a data grid with a column of it. nullptr when none does.
-    static QWidget *controlForField(QWidget *window, const db::Dataset *dataset, const QString &fieldName);
 
 Q_SIGNALS:
     // The editing state or the read-only flag changed; controls update their read-only look.

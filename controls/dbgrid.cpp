@@ -75,7 +75,8 @@ public:
         m_grid->m_editor = editor;
         m_grid->m_editorColumn = column;
         m_grid->m_editorModified = false;
-        QObject::connect(editor, &QObject::destroyed, m_grid, [grid = m_grid] { grid->editorDestroyed(); });
+        QObject::disconnect(m_grid->m_editorGone);
+        m_grid->m_editorGone = QObject::connect(editor, &QObject::destroyed, m_grid, [grid = m_grid] { grid->editorDestroyed(); });
         m_grid->editorCreated(editor);
         return editor;
     }
@@ -132,6 +133,11 @@ void DatasetModel::setDataSource(db::DataSource *source)
                 Q_EMIT currentRecordMoved();
             }),
             connect(m_source, &db::DataSource::recordChanged, this, [this] {
+                // An append places the new record after the last one only once it is under way.
+                if (computeInsertRow() != m_insertRow) {
+                    reset();
+                    return;
+                }
                 const int row = currentRow();
                 if (row >= 0 && columnCount() > 0)
                     Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
@@ -144,15 +150,26 @@ void DatasetModel::setDataSource(db::DataSource *source)
 void DatasetModel::reset()
 {
     beginResetModel();
-    const db::Dataset *ds = dataset();
-    m_insertRow = -1;
-    if (ds && ds->isOpen() && ds->state() == db::DatasetState::Insert)
-        m_insertRow = std::clamp(ds->recNo() - 1, 0, ds->recordCount());
+    m_insertRow = computeInsertRow();
     if (m_grid->m_autoColumns)
         m_grid->rebuildAutoColumns();
     endResetModel();
     m_grid->applyColumnWidths();
     Q_EMIT currentRecordMoved();
+}
+
+int DatasetModel::computeInsertRow() const
+{
+    db::Dataset *ds = dataset();
+    if (!ds || !ds->isOpen() || ds->state() != db::DatasetState::Insert)
+        return -1;
+    // While inserting, the cursor reads other records relative to the place of the new record: before
+    // the current record (insert) or after the last one (append). An append leaves nothing at distance
+    // zero, an insert finds the current record there.
+    const int count = ds->recordCount();
+    if (count > 0 && !ds->fields().isEmpty() && !ds->valueAt(0, ds->fields().first()->fieldName()))
+        return count;
+    return std::clamp(ds->recNo() - 1, 0, count);
 }
 
 int DatasetModel::insertRow() const
@@ -196,11 +213,11 @@ QString DatasetModel::cellText(int row, int column, bool forEditing) const
         return {};
     if (row == currentRow())
         return forEditing ? field->editText() : field->displayText();
-    if (m_insertRow >= 0 && row > m_insertRow)
-        --row; // rows after the inserted one are the stored rows shifted down by one
     const db::Dataset *ds = dataset();
-    // While inserting, the record that was current before the insert is still the cursor's position.
-    const std::optional<QVariant> value = ds->valueAt(row + 1 - ds->recNo(), field->fieldName());
+    int offset = row + 1 - ds->recNo();
+    if (m_insertRow >= 0) // stored rows are read relative to the new record's place; those below it shift
+        offset = row < m_insertRow ? row - m_insertRow : row - 1 - m_insertRow;
+    const std::optional<QVariant> value = ds->valueAt(offset, field->fieldName());
     return value ? DBGrid::valueText(*field, *value) : QString();
 }
 
@@ -277,6 +294,8 @@ DBGrid::DBGrid(QWidget *parent)
 
 DBGrid::~DBGrid()
 {
+    // The editor is deleted with the viewport after this object's members are gone.
+    disconnect(m_editorGone);
     if (m_source)
         m_source->removeCommitHandlers(this);
 }
@@ -286,6 +305,8 @@ void DBGrid::setDataSource(db::DataSource *source)
     if (m_source)
         m_source->removeCommitHandlers(this);
     m_source = source;
+    // The record rules find the grid that shows a field through this property and focusField().
+    setProperty("dataSource", QVariant::fromValue<QObject *>(source));
     if (m_source)
         m_source->addCommitHandler(this, [this] { commitEditor(); });
     m_model->setDataSource(source);
@@ -383,6 +404,17 @@ void DBGrid::setSelectedIndex(int column)
         Q_EMIT columnExit(previous);
         Q_EMIT columnEnter(column);
     }
+}
+
+bool DBGrid::focusField(const QString &fieldName)
+{
+    const int column = columnOfField(fieldName);
+    if (column < 0)
+        return false;
+    setSelectedIndex(column);
+    setFocus(Qt::OtherFocusReason);
+    openEditor();
+    return true;
 }
 
 QString DBGrid::selectedFieldName() const
@@ -557,7 +589,20 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
     if (trigger != QAbstractItemView::AllEditTriggers && trigger != QAbstractItemView::NoEditTriggers
         && !cellEditable(index))
         return false;
-    return QTableView::edit(index, trigger, event);
+    const bool wasOpen = isEditorOpen();
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // F2 opens the editor to continue the text: the caret at its end, nothing selected.
+    if (!wasOpen && trigger == QAbstractItemView::EditKeyPressed) {
+        QLineEdit *line = qobject_cast<QLineEdit *>(m_editor.data());
+        if (auto *combo = qobject_cast<QComboBox *>(m_editor.data()))
+            line = combo->lineEdit();
+        if (line) {
+            line->deselect();
+            line->end(false);
+        }
+    }
+    return true;
 }
 
 void DBGrid::keyPressEvent(QKeyEvent *event)

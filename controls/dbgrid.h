@@ -65,6 +65,7 @@ Q_SIGNALS:
 private:
     QString cellText(int row, int column, bool forEditing) const;
     int insertRow() const; // view row of a record being inserted; -1 otherwise
+    int computeInsertRow() const;
 
     DBGrid *m_grid;
     QPointer<db::DataSource> m_source;
@@ -95,14 +96,17 @@ public:
     const QList<DBGridColumn> &columns() const;
     int columnCount() const { return int(columns().size()); }
     int columnOfField(const QString &fieldName) const; // -1 when no column shows it
-    void setColumnTitle(int column, const QString &title);
+    Q_INVOKABLE void setColumnTitle(int column, const QString &title);
     void setColumnTitles(const QStringList &titles); // from the first column on
     void setPickList(int column, const QStringList &items);
 
     // The selected column and its field.
     int selectedIndex() const;
-    void setSelectedIndex(int column);
+    Q_INVOKABLE void setSelectedIndex(int column);
     QString selectedFieldName() const;
+    // Selects the field's column, focuses the grid and opens the cell editor there (the record rules do
+    // this after a failed check); false when no column shows the field.
+    Q_INVOKABLE bool focusField(const QString &fieldName);
     db::Field *selectedField() const;
 
     // Colours: the selected cell, and the backgrounds of rows with odd and even record numbers (text
@@ -163,6 +167,7 @@ private:
     int m_selectedColumn = 0;
     int m_editorColumn = -1;
     QPointer<QWidget> m_editor;
+    QMetaObject::Connection m_editorGone;
     bool m_editorModified = false;
     QPointer<QMenu> m_popup;
     QColor m_selectedText, m_selectedBackground, m_oddBackground, m_evenBackground;

@@ -61,8 +61,10 @@ void FocusManager::turnIntoEscape(QWidget *target)
 {
     if (!target)
         return;
+    // Delivered to the control alone: an Escape that the control ignores must not travel on to its
+    // window, where it would close a dialog.
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &escape);
+    static_cast<QObject *>(target)->event(&escape);
 }
 
 bool FocusManager::eventFilter(QObject *watched, QEvent *event)

@@ -116,6 +116,10 @@ TEST_F(ComponentsTest, FileDropReportsLocalFilesAndRefusesOthers)
 
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    // A drop reaches the control that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(7, 9), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
     QDropEvent event(QPointF(7, 9), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&target, &event);
     ASSERT_EQ(dropped.size(), 1);
@@ -125,6 +129,9 @@ TEST_F(ComponentsTest, FileDropReportsLocalFilesAndRefusesOthers)
 
     QMimeData web;
     web.setUrls({QUrl(QStringLiteral("https://example.com/x.jpg"))});
+    QDragEnterEvent webEnter(QPoint(1, 1), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &webEnter);
+    EXPECT_FALSE(webEnter.isAccepted());
     QDropEvent refused(QPointF(1, 1), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&target, &refused);
     EXPECT_EQ(dropped.size(), 1);

@@ -1,0 +1,613 @@
+#include "kokyakuform.h"
+#include "ui_kokyakuform.h"
+
+#include "bikemodule.h"
+#include "cp932.h"
+#include "eradate.h"
+#include "errors.h"
+#include "focusmanager.h"
+#include "formrules.h"
+#include "forms.h"
+#include "hintdisplay.h"
+#include "compostring.h"
+#include "messages.h"
+
+#include "field.h"
+#include "table.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTimer>
+
+namespace {
+
+const QString kKokyakuForm = QStringLiteral("KokyakuForm");
+const QStringList kRelations = {QStringLiteral("妻"), QStringLiteral("祖父"), QStringLiteral("祖母"), QStringLiteral("息子"),
+                                QStringLiteral("父"), QStringLiteral("母"), QStringLiteral("娘")};
+constexpr int kFamilyNameColumn = 2;
+
+bool isTypedCharacter(const QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (event->key() == Qt::Key_Backspace)
+        return true;
+    return !event->text().isEmpty() && event->text().at(0).isPrint();
+}
+
+bool isEnter(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// Width of an edit that holds the given number of half-width characters.
+int widthForChars(const QWidget *widget, int chars)
+{
+    return widget->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 14;
+}
+
+// Grids show other rows than the current one from their stored values; dates and the first-registration
+// text read in era notation there as in the fields' own display.
+void installEraTextsInGrids()
+{
+    DBGrid::setValueText([](const db::Field &field, const QVariant &value) -> QString {
+        if (!value.isValid() || value.isNull())
+            return {};
+        if (field.dataType() == db::FieldType::Date) {
+            const QDate date = value.typeId() == QMetaType::QDate ? value.toDate()
+                                                                  : QDate::fromString(value.toString(), Qt::ISODate);
+            return eradate::display(date);
+        }
+        if (field.fieldName().compare(QLatin1String("START_YEAR_MON"), Qt::CaseInsensitive) == 0)
+            return eradate::yearMonthDisplay(value.toString());
+        return value.toString();
+    });
+}
+
+} // namespace
+
+KokyakuForm::KokyakuForm(BikeModule &module, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::KokyakuForm>())
+    , m_module(module)
+    , m_focus(new FocusManager(this))
+    , m_nameReading(new TCompoString(this))
+{
+    ui->setupUi(this);
+    setObjectName(kKokyakuForm);
+    HintDisplay::install();
+    installEraTextsInGrids();
+    setUpControls();
+    setUpFamilyGrid();
+    setUpHints();
+    wireHandlers();
+    hideFamilyPanel();
+}
+
+KokyakuForm::~KokyakuForm() = default;
+
+void KokyakuForm::setUpControls()
+{
+    db::DataSource *customers = m_module.KokyakuDataSource();
+    const struct {
+        DBEdit *edit;
+        const char *field;
+        InputMode mode;
+        int chars; // 0: stretches
+    } edits[] = {
+        {ui->RgistDateDBEdit, "RGIST_DATE", InputMode::Disabled, 12},
+        {ui->IDDBEdit, "ID", InputMode::Disabled, 10},
+        {ui->NameDBEdit, "NAME", InputMode::Hiragana, 0},
+        {ui->KanaDBEdit, "KANA", InputMode::HalfKatakana, 0},
+        {ui->BirthdayDBEdit, "BIRTHDAY", InputMode::Off, 12},
+        {ui->PostCodeDBEdit, "POST_CODE", InputMode::Off, 10},
+        {ui->Address1DBEdit, "ADDRESS1", InputMode::Hiragana, 0},
+        {ui->Address2DBEdit, "ADDRESS2", InputMode::Hiragana, 0},
+        {ui->TelDBEdit, "TEL", InputMode::Off, 14},
+        {ui->FaxDBEdit, "FAX", InputMode::Disabled, 14},
+        {ui->CarryTelDBEdit, "CARRY_TEL", InputMode::Off, 16},
+        {ui->CompanyDBEdit, "COMPANY", InputMode::Hiragana, 0},
+        {ui->CompPostCodeDBEdit, "COMP_POST_CODE", InputMode::Off, 10},
+        {ui->CompanyAddressDBEdit, "COMPANY_ADDRESS", InputMode::Hiragana, 0},
+        {ui->CompanyTelDBEdit, "COMPANY_TEL", InputMode::Off, 14},
+    };
+    for (const auto &e : edits) {
+        e.edit->setDataSource(customers);
+        e.edit->setDataField(QString::fromLatin1(e.field));
+        e.edit->setInputMode(e.mode);
+        if (e.chars > 0)
+            e.edit->setFixedWidth(widthForChars(e.edit, e.chars));
+    }
+    ui->MemoDBMemo->setDataSource(customers);
+    ui->MemoDBMemo->setDataField(QStringLiteral("MEMO"));
+    ui->MemoDBMemo->setInputMode(InputMode::Hiragana);
+
+    // The reading continues after what is there; a prefilled address is continued, not replaced.
+    ui->KanaDBEdit->setSelectOnEntry(false);
+    ui->Address1DBEdit->setSelectOnEntry(false);
+    ui->CompanyAddressDBEdit->setSelectOnEntry(false);
+    FocusManager::skip(ui->IDDBEdit);
+
+    m_nameReading->setObjectName(QStringLiteral("CompoString1"));
+    m_nameReading->setControl(ui->NameDBEdit);
+
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::Japanese, QLocale::Japan);
+    ui->TodayEdit->setText(locale.toString(QDate::currentDate(), QLocale::ShortFormat));
+    ui->TodayEdit->setFixedWidth(widthForChars(ui->TodayEdit, 12));
+
+    ui->DBNavigator1->setDataSource(customers);
+    ui->StatusBar1->setPanelWidths({400, 50, 50});
+    ui->CalendarButton->setFocusPolicy(Qt::ClickFocus);
+
+    // The family panel's customer strip.
+    ui->KazokuNameText->setDataSource(customers);
+    ui->KazokuNameText->setDataField(QStringLiteral("NAME"));
+    ui->KazokuAddressText->setDataSource(customers);
+    ui->KazokuAddressText->setDataField(QStringLiteral("ADDRESS1"));
+    ui->KazokuTelText->setDataSource(customers);
+    ui->KazokuTelText->setDataField(QStringLiteral("TEL"));
+    ui->KazokuMemo->setDataSource(m_module.KazokuDataSource());
+    ui->KazokuMemo->setDataField(QStringLiteral("MEMO"));
+    ui->KazokuMemo->setInputMode(InputMode::FullKatakana);
+}
+
+void KokyakuForm::setUpFamilyGrid()
+{
+    TDBGridKana *grid = ui->KazokuDBGrid;
+    grid->setColumns({
+        {QStringLiteral("ID"), QStringLiteral("顧客ｺｰﾄﾞ"), {}, false, InputMode::Off, 80},
+        {QStringLiteral("KAZOKU_NO"), QStringLiteral("家族ｺｰﾄﾞ"), {}, false, InputMode::Off, 80},
+        {QStringLiteral("NAME"), QStringLiteral("氏名"), {}, false, InputMode::Hiragana, 150},
+        {QStringLiteral("KANA"), QStringLiteral("フリガナ"), {}, false, InputMode::HalfKatakana, 150},
+        {QStringLiteral("ZOKUGARA"), QStringLiteral("続柄"), kRelations, false, InputMode::Hiragana, 70},
+        {QStringLiteral("BIRTHDAY"), QStringLiteral("誕生日"), {}, false, InputMode::Off, 110},
+    });
+    grid->setSelectedCellColors(Qt::white, QColor(Qt::darkCyan));
+    grid->setRowBackgrounds(palette().color(QPalette::ToolTipBase), Qt::white);
+    grid->setDataSource(m_module.KazokuDataSource());
+}
+
+void KokyakuForm::setUpHints()
+{
+    const struct {
+        QWidget *control;
+        const char *hint;
+        bool tooltip;
+    } hints[] = {
+        {ui->RgistDateDBEdit, "登録日を入力して下さい", false},
+        {ui->NameDBEdit, "お客様の名前を入力して下さい", false},
+        {ui->KanaDBEdit, "半角カタカナで入力して下さい", false},
+        {ui->BirthdayDBEdit, "大正は　Ｔ　 昭和は Ｓ　平成は　Ｈ　を頭に付けて　H5/10/10 と入力して下さい", true},
+        {ui->PostCodeDBEdit, "7桁の郵便番号を入力して下さい", false},
+        {ui->Address1DBEdit, "市・町・村・番地まで記入して下さい", false},
+        {ui->Address2DBEdit, "マンション・アパートなどの部屋番を入力して下さい", true},
+        {ui->CompPostCodeDBEdit, "7桁の郵便番号を入力して下さい", false},
+        {ui->MemoDBMemo, "お客様のイメージや気がついた所を入力してください", false},
+        {ui->CloseButton, "顧客の入力画面を閉じます", false},
+        {ui->GenButton, "新規の原付登録をします", false},
+        {ui->JitenButton, "新規の自転車登録をします", false},
+        {ui->KentukiButton, "新規の車検付バイクの登録をします", false},
+        {ui->KazokuButton, "顧客の家族を登録します", false},
+        {ui->InfoButton, "顧客の大切な情報を登録します", false},
+        {ui->ImageButton, "顧客の画像ﾃﾞｰﾀ登録します", false},
+        {ui->KazokuCloseButton, "顧客入力画面に戻ります", false},
+    };
+    for (const auto &h : hints)
+        HintDisplay::setHint(h.control, QString::fromUtf8(h.hint), h.tooltip);
+}
+
+void KokyakuForm::wireHandlers()
+{
+    m_focus->setKeyHandler([this](QKeyEvent *event, QWidget *target) { return FormKeyPreview(event, target); });
+    connect(ui->CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+    connect(ui->GenButton, &QPushButton::clicked, this, guarded([this] { GenButtonClick(); }));
+    connect(ui->JitenButton, &QPushButton::clicked, this, guarded([this] { JitenButtonClick(); }));
+    connect(ui->KentukiButton, &QPushButton::clicked, this, guarded([this] { KentukiButtonClick(); }));
+    connect(ui->KazokuButton, &QPushButton::clicked, this, guarded([this] { KazokuButtonClick(); }));
+    connect(ui->KazokuCloseButton, &QPushButton::clicked, this, guarded([this] { KazokuCloseButtonClick(); }));
+    connect(ui->InfoButton, &QPushButton::clicked, this, guarded([this] { InfoButtonClick(); }));
+    connect(ui->ImageButton, &QPushButton::clicked, this, guarded([this] { ImageButtonClick(); }));
+    connect(ui->CalendarButton, &DatePicker::dateChosen, this,
+            [this](const QDate &date) { runGuarded([&] { CalendarButtonDateChosen(date); }); });
+    ui->DBNavigator1->setBeforeAction([this](DBNavigator::Button button) { return DBNavigator1BeforeAction(button); });
+    connect(m_nameReading, &TCompoString::OnCompositionStr, this,
+            [this](QObject *sender, const QString &value) { runGuarded([&] { CompoString1CompositionStr(sender, value); }); });
+    connect(ui->KazokuDBGrid, &TDBGridKana::OnCompositionStr, this,
+            [this](QObject *sender, const QString &value) { runGuarded([&] { KazokuDBGridCompositionStr(sender, value); }); });
+    connect(ui->KazokuDBGrid, &DBGrid::columnEnter, this, [this](int column) { KazokuDBGridColEnter(column); });
+}
+
+// ------------------------------------------------------------------------------------------ showing
+
+void KokyakuForm::showCard()
+{
+    hideFamilyPanel();
+    exec();
+}
+
+void KokyakuForm::hideFamilyPanel()
+{
+    if (m_familyShown) {
+        // A family row left open is settled as moving away would: posted when typed into, else dropped.
+        runGuarded([this] {
+            db::Table *family = m_module.KazokuTable();
+            if (family->isEditing() && !familyRowTouched())
+                family->cancel();
+            family->checkBrowseMode();
+        });
+        runGuarded([this] { m_module.ZokugaraTable()->close(); });
+    }
+    m_familyShown = false;
+    ui->KazokuPanel->hide();
+    ui->CardPanel->show();
+    ui->DBNavigator1->setDataSource(m_module.KokyakuDataSource());
+}
+
+db::Table *KokyakuForm::currentTable() const
+{
+    return m_familyShown ? m_module.KazokuTable() : m_module.KokyakuTable();
+}
+
+void KokyakuForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void KokyakuForm::FormActivate()
+{
+    db::Table *customers = m_module.KokyakuTable();
+    setPanel(2, formrules::recordCountText(customers->isOpen() ? customers->recordCount() : 0));
+    setPanel(1, formrules::isEditing(customers) ? formrules::editingText() : QString());
+    ui->DBNavigator1->setDataSource(m_module.KokyakuDataSource());
+    ui->NameDBEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void KokyakuForm::setPanel(int panel, const QString &text)
+{
+    ui->StatusBar1->setPanelText(panel, text);
+}
+
+void KokyakuForm::refuseNotEditing()
+{
+    msg::beep();
+    setPanel(0, formrules::notEditingPrompt());
+}
+
+// --------------------------------------------------------------------------------------------- keys
+
+bool KokyakuForm::FormKeyPreview(QKeyEvent *event, QWidget *target)
+{
+    db::Table *table = currentTable();
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+
+    if (key == Qt::Key_Delete) {
+        if (formrules::isEditing(table))
+            return false;
+        refuseNotEditing();
+        FocusManager::turnIntoEscape(target);
+        return true;
+    }
+
+    bool consumed = false;
+    runGuarded([&] {
+        switch (key) {
+        case Qt::Key_F9:
+            consumed = true;
+            toggleEditMode();
+            break;
+        case Qt::Key_PageUp:
+            table->prior();
+            break;
+        case Qt::Key_PageDown:
+            table->next();
+            break;
+        case Qt::Key_F11:
+            if (mods == Qt::ControlModifier)
+                table->first();
+            else
+                table->prior();
+            break;
+        case Qt::Key_F12:
+            if (mods == Qt::ControlModifier)
+                table->last();
+            else
+                table->next();
+            break;
+        default:
+            break;
+        }
+    });
+    if (!formrules::isEditing(table)) {
+        setPanel(0, QString());
+        setPanel(1, QString());
+    }
+    if (!isEnter(event) && isTypedCharacter(event) && !formrules::isEditing(table)) {
+        refuseNotEditing();
+        FocusManager::turnIntoEscape(target);
+        return true;
+    }
+    return consumed;
+}
+
+void KokyakuForm::keyPressEvent(QKeyEvent *event)
+{
+    // Escape reverts a control; it never closes the card (closing asks about the record).
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void KokyakuForm::toggleEditMode()
+{
+    db::Table *table = currentTable();
+    if (!table->isEditing()) {
+        if (table->isEmpty())
+            table->insert();
+        else
+            table->edit();
+        setPanel(0, formrules::endEditPrompt());
+        setPanel(1, formrules::editingText());
+        return;
+    }
+    if (table == m_module.KokyakuTable()) {
+        if (!checkRequired())
+            return;
+        table->post();
+    } else {
+        // The grid's open cell is written first, so a typed value counts as a modification.
+        table->updateRecord();
+        if (familyRowTouched())
+            table->post();
+        else
+            table->cancel();
+    }
+    setPanel(0, QString());
+    setPanel(1, QString());
+}
+
+bool KokyakuForm::familyRowTouched() const
+{
+    db::Table *family = m_module.KazokuTable();
+    if (family->state() != db::DatasetState::Insert)
+        return family->isModified();
+    // A new row counts as modified once the user wrote into it: the numbering rule's own writes (ID and
+    // KAZOKU_NO) do not count, although the dataset flags them as modifications.
+    for (const char *name : {"NAME", "KANA", "BIRTHDAY", "ZOKUGARA", "MEMO"}) {
+        if (!family->fieldByName(QString::fromLatin1(name))->isNull())
+            return true;
+    }
+    return false;
+}
+
+bool KokyakuForm::checkRequired()
+{
+    return formrules::requireFilled(ui->NameDBEdit, ui->NameLabel->text())
+        && formrules::requireFilled(ui->Address1DBEdit, ui->Address1Label->text());
+}
+
+// ------------------------------------------------------------------------------------------ closing
+
+void KokyakuForm::CloseButtonClick()
+{
+    close();
+}
+
+void KokyakuForm::reject()
+{
+    if (closeQuery())
+        QDialog::reject();
+}
+
+bool KokyakuForm::closeQuery()
+{
+    db::Table *customers = m_module.KokyakuTable();
+    if (!customers->isEditing())
+        return true;
+    switch (formrules::askSave()) {
+    case formrules::SaveAnswer::Save:
+        return checkRequired() && runGuarded([customers] { customers->post(); });
+    case formrules::SaveAnswer::Discard:
+        return runGuarded([customers] { customers->cancel(); });
+    case formrules::SaveAnswer::Stay:
+        break;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------------------------------- the commands
+
+void KokyakuForm::GenButtonClick()
+{
+    registerVehicle(customerwindows::VehiclePage::Gen);
+}
+
+void KokyakuForm::JitenButtonClick()
+{
+    registerVehicle(customerwindows::VehiclePage::Jiten);
+}
+
+void KokyakuForm::KentukiButtonClick()
+{
+    registerVehicle(customerwindows::VehiclePage::Kentuki);
+}
+
+void KokyakuForm::registerVehicle(customerwindows::VehiclePage page)
+{
+    if (!checkRequired())
+        return;
+    forms::setActiveFormName(kKokyakuForm);
+    db::Table *customers = m_module.KokyakuTable();
+    if (customers->isEditing())
+        customers->post();
+    // Without the card there is nobody to fill a new vehicle record in, so none is appended.
+    if (!customerwindows::hasVehicleCard()) {
+        customerwindows::showVehicleCard(page);
+        return;
+    }
+    db::Table *vehicles = page == customerwindows::VehiclePage::Gen     ? m_module.BikeTable()
+                        : page == customerwindows::VehiclePage::Jiten   ? m_module.BICYCLETable()
+                                                                        : m_module.BigBikeTable();
+    const qint32 id = customers->fieldByName(QStringLiteral("ID"))->asInteger();
+    vehicles->append();
+    vehicles->fieldByName(QStringLiteral("ID"))->setAsInteger(id);
+    customerwindows::showVehicleCard(page);
+    forms::setActiveFormName(kKokyakuForm);
+    FormActivate();
+}
+
+void KokyakuForm::KazokuButtonClick()
+{
+    if (!checkRequired())
+        return;
+    db::Table *customers = m_module.KokyakuTable();
+    if (customers->isEditing()) {
+        switch (formrules::askSave()) {
+        case formrules::SaveAnswer::Save:
+            customers->post();
+            break;
+        case formrules::SaveAnswer::Discard:
+            customers->cancel();
+            break;
+        case formrules::SaveAnswer::Stay:
+            return;
+        }
+    }
+    m_module.ZokugaraTable()->open();
+    m_familyShown = true;
+    ui->CardPanel->hide();
+    ui->KazokuPanel->show();
+    ui->DBNavigator1->setDataSource(m_module.KazokuDataSource());
+    ui->KazokuDBGrid->setFocus(Qt::OtherFocusReason);
+    m_module.KazokuTable()->last();
+    setPanel(1, QString());
+}
+
+void KokyakuForm::KazokuCloseButtonClick()
+{
+    db::Table *family = m_module.KazokuTable();
+    if (family->isEditing()) {
+        switch (formrules::askSave()) {
+        case formrules::SaveAnswer::Save:
+            family->post();
+            break;
+        case formrules::SaveAnswer::Discard:
+            family->cancel();
+            break;
+        case formrules::SaveAnswer::Stay:
+            return;
+        }
+    }
+    hideFamilyPanel();
+    setPanel(1, QString());
+    ui->NameDBEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void KokyakuForm::InfoButtonClick()
+{
+    if (!checkRequired())
+        return;
+    db::Table *customers = m_module.KokyakuTable();
+    if (customers->isEditing())
+        customers->post();
+    const QString name = ui->NameDBEdit->text();
+    if (!customerwindows::hasInterestFlags()) {
+        customerwindows::showInterestFlags(name);
+        return;
+    }
+    db::Table *info = m_module.InfoTable();
+    if (info->locate(QStringLiteral("ID"), ui->IDDBEdit->text().toInt()))
+        info->edit();
+    else
+        info->append(); // takes the ID through its link to the customers
+    customerwindows::showInterestFlags(name);
+    FormActivate();
+}
+
+void KokyakuForm::ImageButtonClick()
+{
+    if (!checkRequired())
+        return;
+    db::Table *customers = m_module.KokyakuTable();
+    if (customers->isEditing())
+        customers->post();
+    const QString name = customers->fieldByName(QStringLiteral("NAME"))->asString();
+    if (!customerwindows::hasPicture()) {
+        customerwindows::showPicture(name);
+        return;
+    }
+    db::Table *pictures = m_module.IDImageTable();
+    try {
+        pictures->open();
+        if (pictures->locate(QStringLiteral("ID"), customers->fieldByName(QStringLiteral("ID"))->asInteger()))
+            pictures->edit();
+        else
+            pictures->append();
+        customerwindows::showPicture(name);
+    } catch (const Abort &) {
+    } catch (const std::exception &) {
+        msg::error(QStringLiteral("フォームが開きません."));
+    }
+    runGuarded([pictures] { pictures->close(); });
+    FormActivate();
+}
+
+void KokyakuForm::CalendarButtonDateChosen(const QDate &date)
+{
+    db::Table *customers = m_module.KokyakuTable();
+    if (!customers->isEditing()) {
+        refuseNotEditing();
+        return;
+    }
+    customers->fieldByName(QStringLiteral("RGIST_DATE"))->setAsDate(date);
+}
+
+bool KokyakuForm::DBNavigator1BeforeAction(DBNavigator::Button button)
+{
+    if (m_familyShown || !m_module.KokyakuTable()->isEditing())
+        return true;
+    if (button == DBNavigator::Delete || button == DBNavigator::Cancel)
+        return true;
+    return checkRequired();
+}
+
+// ------------------------------------------------------------------------------ input-method readings
+
+void KokyakuForm::CompoString1CompositionStr(QObject *, const QString &value)
+{
+    db::Table *customers = m_module.KokyakuTable();
+    if (!customers->isEditing())
+        return; // the typed text itself is refused outside edit mode
+    db::Field *kana = customers->fieldByName(QStringLiteral("KANA"));
+    kana->setAsString(cp932::cut(kana->asString() + value, kana->size()));
+}
+
+void KokyakuForm::KazokuDBGridCompositionStr(QObject *, const QString &value)
+{
+    db::Table *family = m_module.KazokuTable();
+    if (ui->KazokuDBGrid->selectedIndex() != kFamilyNameColumn || !family->isEditing())
+        return;
+    db::Field *kana = family->fieldByName(QStringLiteral("KANA"));
+    kana->setAsString(cp932::cut(kana->asString() + value, kana->size()));
+}
+
+void KokyakuForm::KazokuDBGridColEnter(int column)
+{
+    TDBGridKana *grid = ui->KazokuDBGrid;
+    // The two numbers are given by the numbering rule; the selection moves on to the name.
+    if (column == 0 || column == 1) {
+        grid->setSelectedIndex(kFamilyNameColumn);
+        return;
+    }
+    if (grid->columns().at(column).fieldName == QLatin1String("ZOKUGARA") && m_module.KazokuTable()->isEditing()) {
+        QTimer::singleShot(0, grid, [grid, column] {
+            if (grid->selectedIndex() == column)
+                grid->dropDownPickList();
+        });
+    }
+}

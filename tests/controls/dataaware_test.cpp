@@ -1,0 +1,347 @@
+#include "biketest.h"
+#include "datalink.h"
+#include "dbcontrols.h"
+#include "dbgrid.h"
+#include "dbnavigator.h"
+#include "editmask.h"
+#include "focusmanager.h"
+
+#include "catalogue.h"
+#include "database.h"
+#include "datasource.h"
+#include "field.h"
+#include "table.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The shop's empty tables in the test's home folder, with the customer table open.
+class DataAwareTest : public BikeTest {
+protected:
+    DataAwareTest()
+    {
+        db::catalogue::createDatabaseFolder(homePath(QStringLiteral("data")));
+        database.setFolder(homePath(QStringLiteral("data")));
+        database.open();
+        customers.setTableName(QStringLiteral("KOKYAKU.DB"));
+        customers.open();
+        source.setDataset(&customers);
+    }
+    ~DataAwareTest() override
+    {
+        delete window;
+        customers.close();
+        database.close();
+    }
+
+    void addCustomers(int count)
+    {
+        for (int id = 1; id <= count; ++id)
+            database.execute(QStringLiteral("INSERT INTO KOKYAKU (ID, NAME) VALUES (:ID, :N)"),
+                             {{QStringLiteral("ID"), id}, {QStringLiteral("N"), QStringLiteral("顧客%1").arg(id)}});
+        customers.refresh();
+    }
+
+    template <typename T>
+    T *add(T *control)
+    {
+        if (!window) {
+            window = new QWidget;
+            new QVBoxLayout(window);
+        }
+        window->layout()->addWidget(control);
+        return control;
+    }
+    void showWindow()
+    {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    db::Database database;
+    db::Table customers{&database};
+    db::DataSource source;
+    QWidget *window = nullptr;
+};
+
+TEST(EditMask, TurnsFieldMasksIntoQtMasksAndStoresTheEnteredText)
+{
+    const struct {
+        const char *fieldMask;
+        const char *qtMask;
+        const char *display;
+        const char *stored;
+    } cases[] = {
+        {"000\\-9999;1;_", "999-0000;_", "430-0946", "430-0946"},
+        {"000\\-9999;1;_", "999-0000;_", "430-____", "430-"},
+        {"000\\-9999;1;_", "999-0000;_", "___-____", ""},
+        {"000\\-9999;0;_", "999-0000;_", "430-0946", "4300946"},
+        {"LL/00;1; ", "AA/99; ", "AB/12", "AB/12"},
+    };
+    for (const auto &c : cases) {
+        const EditMask mask(QString::fromUtf8(c.fieldMask));
+        EXPECT_EQ(mask.qtMask(), QString::fromUtf8(c.qtMask)) << c.fieldMask;
+        EXPECT_EQ(mask.storedText(QString::fromUtf8(c.display)), QString::fromUtf8(c.stored)) << c.display;
+    }
+    EXPECT_TRUE(EditMask(QString()).isEmpty());
+}
+
+TEST_F(DataAwareTest, EditWritesThroughTheFieldOnlyWhileEditingAndWithinItsRules)
+{
+    addCustomers(1);
+    auto *name = add(new DBEdit);
+    name->setDataSource(&source);
+    name->setDataField(QStringLiteral("NAME"));
+    auto *post = add(new DBEdit);
+    post->setDataSource(&source);
+    post->setDataField(QStringLiteral("POST_CODE"));
+    auto *tel = add(new DBEdit);
+    tel->setDataSource(&source);
+    tel->setDataField(QStringLiteral("TEL"));
+    customers.fieldByName(QStringLiteral("POST_CODE"))->setEditMask(QStringLiteral("000\\-9999;1;_"));
+    customers.fieldByName(QStringLiteral("TEL"))->setValidChars(QStringLiteral("0123456789-"));
+    name->dataLink()->reload();
+    post->dataLink()->reload();
+    showWindow();
+
+    EXPECT_EQ(name->text(), QStringLiteral("顧客1"));
+    EXPECT_TRUE(name->isReadOnly());
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("x"));
+    EXPECT_EQ(name->text(), QStringLiteral("顧客1"));
+
+    customers.edit();
+    EXPECT_FALSE(name->isReadOnly());
+    name->clear();
+    // 32 bytes: fifteen full-width characters and two Latin letters fit, the third letter does not.
+    name->insert(QString(15, QChar(0x5C71)));
+    QTest::keyClicks(name, QStringLiteral("abc"));
+    EXPECT_EQ(name->text(), QString(15, QChar(0x5C71)) + QStringLiteral("ab"));
+
+    post->setFocus();
+    post->setCursorPosition(0);
+    QTest::keyClicks(post, QStringLiteral("4300946"));
+    tel->setFocus();
+    QTest::keyClicks(tel, QStringLiteral("053-4x5"));
+    EXPECT_EQ(tel->text(), QStringLiteral("053-45"));
+
+    // Leaving an edit wrote its text; the edit still holding the focus writes when the record posts.
+    EXPECT_EQ(customers.fieldByName(QStringLiteral("POST_CODE"))->asString(), QStringLiteral("430-0946"));
+    EXPECT_EQ(customers.fieldByName(QStringLiteral("TEL"))->asString(), QString());
+    customers.post();
+    EXPECT_EQ(customers.fieldByName(QStringLiteral("NAME"))->asString(), QString(15, QChar(0x5C71)) + QStringLiteral("ab"));
+    EXPECT_EQ(customers.fieldByName(QStringLiteral("TEL"))->asString(), QStringLiteral("053-45"));
+    EXPECT_TRUE(name->isReadOnly());
+}
+
+TEST_F(DataAwareTest, EscapeRestoresTheStoredTextAndCancelShowsItAgain)
+{
+    addCustomers(1);
+    auto *name = add(new DBEdit);
+    name->setDataSource(&source);
+    name->setDataField(QStringLiteral("NAME"));
+    showWindow();
+    customers.edit();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Z"));
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_EQ(name->text(), QStringLiteral("顧客1"));
+    QTest::keyClicks(name, QStringLiteral("Q"));
+    customers.cancel();
+    EXPECT_EQ(name->text(), QStringLiteral("顧客1"));
+}
+
+TEST_F(DataAwareTest, RadioGroupStoresValuesThatDifferFromItsItems)
+{
+    db::Table bicycles(&database);
+    bicycles.setTableName(QStringLiteral("BICYCLE.DB"));
+    bicycles.open();
+    db::DataSource bicycleSource(&bicycles);
+    auto *kind = add(new DBRadioGroup);
+    kind->setDataSource(&bicycleSource);
+    kind->setDataField(QStringLiteral("SYASHUBETU"));
+    kind->setItems({QStringLiteral("実用"), QStringLiteral("ｽﾎﾟｰﾂ"), QStringLiteral("ミ ニ")},
+                   {QStringLiteral("実用"), QStringLiteral("スポーツ"), QStringLiteral("ミ ニ")}, 3);
+
+    bicycles.append();
+    bicycles.fieldByName(QStringLiteral("TOUROKU_NO"))->setAsString(QStringLiteral("A1"));
+    kind->setItemIndex(1);
+    EXPECT_EQ(bicycles.fieldByName(QStringLiteral("SYASHUBETU"))->asString(), QStringLiteral("スポーツ"));
+    bicycles.post();
+    EXPECT_EQ(kind->itemIndex(), 1);
+    EXPECT_EQ(kind->value(), QStringLiteral("スポーツ"));
+
+    // Outside edit mode a click changes nothing.
+    kind->setItemIndex(0);
+    EXPECT_EQ(kind->itemIndex(), 1);
+    EXPECT_EQ(bicycles.fieldByName(QStringLiteral("SYASHUBETU"))->asString(), QStringLiteral("スポーツ"));
+
+    // A stored value that no item has checks none.
+    database.execute(QStringLiteral("UPDATE BICYCLE SET SYASHUBETU = 'ｽﾎﾟｰﾂ'"));
+    bicycles.refresh();
+    EXPECT_EQ(kind->itemIndex(), -1);
+    bicycles.close();
+}
+
+TEST_F(DataAwareTest, CheckBoxStoresYAndN)
+{
+    db::Table info(&database);
+    info.setTableName(QStringLiteral("INFO.DB"));
+    info.open();
+    db::DataSource infoSource(&info);
+    auto *box = add(new DBCheckBox);
+    box->setDataSource(&infoSource);
+    box->setDataField(QStringLiteral("Nenga"));
+    box->click();
+    EXPECT_FALSE(box->isChecked()); // not editing
+    info.append();
+    box->click();
+    EXPECT_EQ(info.fieldByName(QStringLiteral("Nenga"))->asString(), QStringLiteral("Y"));
+    box->click();
+    EXPECT_EQ(info.fieldByName(QStringLiteral("Nenga"))->asString(), QStringLiteral("N"));
+    EXPECT_FALSE(box->isChecked());
+    info.cancel();
+    info.close();
+}
+
+TEST_F(DataAwareTest, NavigatorButtonsFollowTheDatasetAndDeletionIsConfirmed)
+{
+    auto *navigator = add(new DBNavigator);
+    navigator->setDataSource(&source);
+    auto enabled = [&] {
+        QString states;
+        for (int b = DBNavigator::First; b <= DBNavigator::Cancel; ++b)
+            states += navigator->button(DBNavigator::Button(b))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return states;
+    };
+    //                 first prior next last insert delete edit post cancel
+    EXPECT_EQ(enabled(), QStringLiteral("000010100"));
+    addCustomers(3);
+    EXPECT_EQ(enabled(), QStringLiteral("001111100"));
+    navigator->click(DBNavigator::Last);
+    EXPECT_EQ(customers.recNo(), 3);
+    EXPECT_EQ(enabled(), QStringLiteral("110011100"));
+    navigator->click(DBNavigator::Edit);
+    EXPECT_EQ(enabled(), QStringLiteral("111111011"));
+
+    QList<DBNavigator::Button> asked;
+    navigator->setBeforeAction([&](DBNavigator::Button button) {
+        asked.append(button);
+        return button != DBNavigator::Cancel;
+    });
+    navigator->click(DBNavigator::Cancel);
+    EXPECT_TRUE(customers.isEditing());
+    navigator->setBeforeAction({});
+    navigator->click(DBNavigator::Cancel);
+    EXPECT_EQ(asked, QList<DBNavigator::Button>{DBNavigator::Cancel});
+
+    messages.queue(msg::Answer::Cancel);
+    navigator->click(DBNavigator::Delete);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("ﾚｺｰﾄﾞを削除してもよいですか？"));
+    EXPECT_EQ(customers.recordCount(), 3);
+    messages.queue(msg::Answer::Ok);
+    navigator->click(DBNavigator::Delete);
+    EXPECT_EQ(customers.recordCount(), 2);
+
+    // Re-bound to another data source, the buttons follow that one.
+    db::Table family(&database);
+    family.setTableName(QStringLiteral("Kazoku.db"));
+    family.open();
+    db::DataSource familySource(&family);
+    navigator->setDataSource(&familySource);
+    EXPECT_EQ(enabled(), QStringLiteral("000010100"));
+    navigator->setDataSource(nullptr);
+    family.close();
+}
+
+TEST_F(DataAwareTest, GridFollowsTheDatasetAndEditsTheCurrentRow)
+{
+    addCustomers(5);
+    auto *grid = add(new DBGrid);
+    grid->setColumns({{QStringLiteral("ID"), QStringLiteral("顧客ｺｰﾄﾞ"), {}, true, InputMode::Off, 0},
+                      {QStringLiteral("NAME"), QStringLiteral("氏名"), {}, false, InputMode::Hiragana, 0},
+                      {QStringLiteral("KANA"), QStringLiteral("フリガナ"), {QStringLiteral("ｱ"), QStringLiteral("ｲ")}, false,
+                       InputMode::HalfKatakana, 0}});
+    grid->setDataSource(&source);
+    grid->setRowBackgrounds(QColor(Qt::yellow), QColor(Qt::white));
+    grid->setSelectedCellColors(Qt::white, QColor(Qt::darkBlue));
+    showWindow();
+    QAbstractItemModel *model = grid->model();
+    EXPECT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(model->index(3, 1).data().toString(), QStringLiteral("顧客4"));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("氏名"));
+    EXPECT_EQ(model->index(2, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow)); // record 3
+    EXPECT_EQ(model->index(3, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));  // record 4
+    EXPECT_EQ(model->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::darkBlue)); // selected
+
+    customers.setRecNo(4);
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    grid->setCurrentIndex(model->index(1, 1));
+    EXPECT_EQ(customers.recNo(), 2);
+    EXPECT_EQ(grid->selectedFieldName(), QStringLiteral("NAME"));
+
+    // Not editing: F2 and typing open no editor.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_FALSE(grid->isEditorOpen());
+    customers.edit();
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(grid->isEditorOpen());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
+    grid->moveToNextCell(); // Enter as Tab
+    EXPECT_EQ(grid->selectedIndex(), 2);
+    EXPECT_EQ(customers.fieldByName(QStringLiteral("NAME"))->asString(), QStringLiteral("顧客2X"));
+    ASSERT_TRUE(grid->dropDownPickList());
+    customers.post();
+    EXPECT_FALSE(grid->isEditorOpen());
+
+    // An inserted record shows as an extra row at the current position until it is cancelled.
+    customers.insert();
+    EXPECT_EQ(model->rowCount(), 6);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(model->index(2, 1).data().toString(), QStringLiteral("顧客2X"));
+    customers.cancel();
+    EXPECT_EQ(model->rowCount(), 5);
+    EXPECT_GE(grid->visibleRowCount(), 1);
+
+    grid->setColumnTitles({QStringLiteral("コード"), QStringLiteral("名前")});
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("名前"));
+}
+
+TEST_F(DataAwareTest, FocusManagerMovesByEnterSkipsControlsAndHandsKeysToTheWindowFirst)
+{
+    auto *first = add(new QLineEdit);
+    auto *skipped = add(new QLineEdit);
+    auto *last = add(new QLineEdit);
+    FocusManager::skip(skipped);
+    FocusManager focus(window);
+    int seen = 0;
+    focus.setKeyHandler([&](QKeyEvent *event, QWidget *) {
+        if (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Control)
+            ++seen;
+        return event->key() == Qt::Key_F9;
+    });
+    showWindow();
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), last);
+    QTest::keyClick(last, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), first); // Shift+Enter acts as Enter by default (wraps)
+    focus.setShiftEnterMovesBack(true);
+    QTest::keyClick(first, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), last);
+    QTest::keyClick(last, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), last);
+    EXPECT_EQ(seen, 4);
+    // The window's handler sees every key first and may keep it from the control.
+    focus.setKeyHandler([&](QKeyEvent *event, QWidget *) { return event->key() == Qt::Key_B; });
+    QTest::keyClicks(last, QStringLiteral("abc"));
+    EXPECT_EQ(last->text(), QStringLiteral("ac"));
+}
+
+} // namespace
