@@ -72,7 +72,10 @@ struct Dataset::Private {
     // Rows
     QVector<qint64> ids;
     bool complete = false;
-    detail::Statement stream;
+    detail::Statement stream;   // rows in view order, kept while the reader follows it
+    int streamPos = 0;
+    detail::Statement idStream; // ids only
+    int idStreamPos = 0;
     mutable int count = -1;
     QHash<int, Page> pages;
     quint64 useCounter = 0;
@@ -129,6 +132,7 @@ struct Dataset::Private {
     void resetRows()
     {
         stream.finalize();
+        idStream.finalize();
         rowStatement.finalize();
         resume.finalize();
         resumeNext = -1;
@@ -142,43 +146,73 @@ struct Dataset::Private {
     }
 
     // Reads the view's ids up to index `upTo` (or to the end when upTo < 0), storing the rows of `loadPage`.
+    // Reads the view's ids up to index `upTo` (or to the end when upTo < 0). When `loadPage` is given and the
+    // row stream stands at the end of the known ids, the rows of that page are kept as they pass; otherwise
+    // only ids are read, through a lighter statement, and rows are fetched later by their ids.
     void fetchIds(int upTo, int loadPage)
     {
         if (complete)
             return;
-        if (!stream.isValid()) {
-            stream = detail::Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3%4%5")
-                                                     .arg(rowidExpr, source.selectList, fromClause, whereClause,
-                                                          orderClause));
-            stream.bindNamed(whereParams);
-            // Skip the rows already known (the statement was released in between).
-            for (int skipped = 0; skipped < ids.size(); ++skipped) {
+        const bool useRows = loadPage >= 0 && (stream.isValid() ? streamPos == ids.size() : ids.isEmpty());
+        if (useRows) {
+            if (!stream.isValid()) {
+                stream = detail::Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3%4%5")
+                                                         .arg(rowidExpr, source.selectList, fromClause, whereClause,
+                                                              orderClause));
+                stream.bindNamed(whereParams);
+                streamPos = 0;
+            }
+            const int columns = int(columnNames.size());
+            sqlite3_stmt *s = stream.handle();
+            while (upTo < 0 || ids.size() <= upTo) {
                 if (!stream.step()) {
-                    ids.resize(skipped);
-                    complete = true;
-                    stream.finalize();
+                    finish();
                     return;
                 }
+                const int index = int(ids.size());
+                ids.append(sqlite3_column_int64(s, 0));
+                ++streamPos;
+                if (index / kPageSize == loadPage) {
+                    Row row(columns);
+                    for (int c = 0; c < columns; ++c)
+                        row[c] = detail::columnValue(s, c + 1);
+                    storeRow(index, std::move(row));
+                }
+            }
+            return;
+        }
+        if (!idStream.isValid() || idStreamPos != ids.size()) {
+            idStream = detail::Statement(handle(), QStringLiteral("SELECT %1 FROM %2%3%4")
+                                                       .arg(rowidExpr, fromClause, whereClause, orderClause));
+            idStream.bindNamed(whereParams);
+            idStreamPos = 0;
+            // Skip the ids already known (the statement was released in between).
+            while (idStreamPos < ids.size()) {
+                if (!idStream.step()) {
+                    ids.resize(idStreamPos);
+                    finish();
+                    return;
+                }
+                ++idStreamPos;
             }
         }
-        const int columns = int(columnNames.size());
+        sqlite3_stmt *s = idStream.handle();
         while (upTo < 0 || ids.size() <= upTo) {
-            if (!stream.step()) {
-                complete = true;
-                stream.finalize();
-                count = int(ids.size());
+            if (!idStream.step()) {
+                finish();
                 return;
             }
-            const int index = int(ids.size());
-            ids.append(stream.int64(0));
-            if (loadPage >= 0 && index / kPageSize == loadPage) {
-                Row row(columns);
-                sqlite3_stmt *s = stream.handle();
-                for (int c = 0; c < columns; ++c)
-                    row[c] = detail::columnValue(s, c + 1);
-                storeRow(index, std::move(row));
-            }
+            ids.append(sqlite3_column_int64(s, 0));
+            ++idStreamPos;
         }
+    }
+
+    void finish()
+    {
+        complete = true;
+        stream.finalize();
+        idStream.finalize();
+        count = int(ids.size());
     }
 
     Page &pageFor(int page)
@@ -622,6 +656,7 @@ void Dataset::tableChangedElsewhere()
 void Dataset::releaseStatements()
 {
     d->stream.finalize();
+    d->idStream.finalize();
     d->rowStatement.finalize();
     d->resume.finalize();
     d->resumeNext = -1;

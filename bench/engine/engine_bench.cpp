@@ -367,13 +367,17 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
+        for (const Run &run : runs) {
             times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-28s %14s %14s %8s\n", "operation", "engine", "raw SQLite", "ratio");
+        // CPU time is the fairer measure on a busy machine; wall time is shown beside it.
+        std::printf("\n%-22s %14s %14s %10s %14s %14s %10s\n", "operation", "engine cpu", "raw cpu", "cpu ratio",
+                    "engine wall", "raw wall", "wall ratio");
         for (const auto &[name, time] : times) {
             if (name.rfind("Engine_", 0) != 0)
                 continue;
@@ -381,11 +385,14 @@ public:
             auto raw = times.find(rawName);
             if (raw == times.end())
                 continue;
-            std::printf("%-28s %11.3f ms %11.3f ms %7.2fx\n", name.substr(7).c_str(), time, raw->second,
-                        raw->second > 0 ? time / raw->second : 0.0);
+            const double cpu = cpuTimes[name];
+            const double rawCpu = cpuTimes[rawName];
+            std::printf("%-22s %11.3f ms %11.3f ms %9.2fx %11.3f ms %11.3f ms %9.2fx\n", name.substr(7).c_str(), cpu,
+                        rawCpu, rawCpu > 0 ? cpu / rawCpu : 0.0, time, raw->second, raw->second > 0 ? time / raw->second : 0.0);
         }
     }
     std::map<std::string, double> times;
+    std::map<std::string, double> cpuTimes;
 };
 
 } // namespace
