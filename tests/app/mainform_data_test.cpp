@@ -1,9 +1,11 @@
+#include "aliases.h"
 #include "bikemodule.h"
 #include "bikeprogramparts.h"
 #include "biketest.h"
 #include "field.h"
 #include "forms.h"
 #include "mainform.h"
+#include "samplegen.h"
 #include "shippedfiles.h"
 #include "table.h"
 
@@ -78,5 +80,28 @@ TEST_F(MainFormDataTest, AMissingSampleDataLeavesTheShopsDataOpen)
     EXPECT_EQ(messages.texts(), QStringList({"サンプルデータが無いか壊れています"}));
     EXPECT_EQ(form.windowTitle(), "バイク顧客管理システム");
     EXPECT_EQ(module.aliasName(), "Vova");
+    EXPECT_TRUE(allTablesOpen());
+}
+
+TEST_F(MainFormDataTest, SwitchingToTheSampleDataAndBackShowsEachDataSet)
+{
+    sample::Options options;
+    options.customers = 5;
+    sample::generate(db::aliases::folder("DadaVira"), {}, options);
+
+    form.findChild<QAction *>("SampleDataItem")->trigger();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.lastText().toStdString();
+    EXPECT_EQ(form.windowTitle(), "サンプルデータ");
+    EXPECT_FALSE(form.findChild<QAction *>("SampleDataItem")->isEnabled());
+    EXPECT_TRUE(form.findChild<QAction *>("ShopDataItem")->isEnabled());
+    EXPECT_EQ(module.aliasName(), "DadaVira");
+    EXPECT_EQ(module.KokyakuTable()->recordCount(), 5);
+    EXPECT_TRUE(allTablesOpen());
+
+    form.findChild<QAction *>("ShopDataItem")->trigger();
+    EXPECT_EQ(form.windowTitle(), "バイク顧客管理システム");
+    EXPECT_TRUE(form.findChild<QAction *>("SampleDataItem")->isEnabled());
+    EXPECT_FALSE(form.findChild<QAction *>("ShopDataItem")->isEnabled());
+    EXPECT_EQ(module.KokyakuTable()->recordCount(), 0);
     EXPECT_TRUE(allTablesOpen());
 }
