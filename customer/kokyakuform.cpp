@@ -15,6 +15,7 @@
 #include "field.h"
 #include "table.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTimer>
@@ -138,8 +139,25 @@ void KokyakuForm::setUpControls()
     ui->TodayEdit->setFixedWidth(widthForChars(ui->TodayEdit, 12));
 
     ui->DBNavigator1->setDataSource(customers);
-    ui->StatusBar1->setPanelWidths({400, 50, 50});
+    // Panel 0 (hints and prompts) takes the room the two narrow panels leave.
+    ui->StatusBar1->setPanelWidths({-1, 50, 90});
     ui->CalendarButton->setFocusPolicy(Qt::ClickFocus);
+    ui->CalendarButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    ui->CalendarButton->setFixedWidth(ui->RgistDateDBEdit->sizeHint().height() + 4);
+
+    // One label column for both groups, so that the edits of the card line up.
+    const QList<QLabel *> labels = {ui->RgistDateLabel, ui->NameLabel, ui->KanaLabel, ui->BirthdayLabel, ui->Address1Label,
+                                    ui->Address2Label, ui->TelLabel, ui->CarryTelLabel, ui->CompanyLabel,
+                                    ui->CompPostCodeLabel, ui->CompanyAddressLabel, ui->CompanyTelLabel, ui->MemoLabel};
+    int labelWidth = 0;
+    for (const QLabel *label : labels)
+        labelWidth = std::max(labelWidth, label->sizeHint().width());
+    for (QLabel *label : labels)
+        label->setMinimumWidth(labelWidth);
+    for (QGridLayout *grid : {ui->CustomerGrid, ui->CompanyGrid}) {
+        grid->setColumnStretch(1, 1);
+        grid->setColumnStretch(3, 1);
+    }
 
     // The family panel's customer strip.
     ui->KazokuNameText->setDataSource(customers);
@@ -167,6 +185,7 @@ void KokyakuForm::setUpFamilyGrid()
     grid->setSelectedCellColors(Qt::white, QColor(Qt::darkCyan));
     grid->setRowBackgrounds(palette().color(QPalette::ToolTipBase), Qt::white);
     grid->setDataSource(m_module.KazokuDataSource());
+    grid->horizontalHeader()->setStretchLastSection(true);
 }
 
 void KokyakuForm::setUpHints()
@@ -485,6 +504,7 @@ void KokyakuForm::KazokuButtonClick()
     ui->DBNavigator1->setDataSource(m_module.KazokuDataSource());
     ui->KazokuDBGrid->setFocus(Qt::OtherFocusReason);
     m_module.KazokuTable()->last();
+    ui->KazokuDBGrid->setSelectedIndex(kFamilyNameColumn);
     setPanel(1, QString());
 }
 
