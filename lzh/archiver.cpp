@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -214,12 +215,18 @@ void Archiver::add(const CommandLine &line, bool onlyNewer)
     std::vector<Step> steps;
     bool changes = false;
     if (old) {
+        QSet<QString> replaced; // a second entry of a replaced name would bring the old data back
         for (const Entry &entry : old->entries()) {
+            if (replaced.contains(entry.path)) {
+                changes = true;
+                continue;
+            }
             const auto it = files.find(entry.path);
             if (it == files.end()) {
                 steps.push_back({&entry, {}});
                 continue;
             }
+            replaced.insert(entry.path);
             if (onlyNewer && it->lastModified().toSecsSinceEpoch() <= entry.modified)
                 steps.push_back({&entry, {}});
             else {
