@@ -23,9 +23,23 @@ constexpr int kEventCount = int(DatasetEvent::AfterScroll) + 1;
 
 using Row = QVector<QVariant>;
 
+// The rows of one page, column after column in one block, so that a page costs one allocation.
 struct Page {
-    QVector<Row> rows; // an empty row is not loaded yet
+    QVector<QVariant> cells;
+    std::vector<bool> loaded;
     quint64 lastUse = 0;
+};
+
+// One row of a page. It shares the page's block, so it stays valid when the page is dropped.
+struct RowView {
+    QVector<QVariant> cells;
+    int offset = 0;
+    int columns = 0;
+    bool isEmpty() const { return columns == 0; }
+    int size() const { return columns; }
+    const QVariant &at(int column) const { return cells.at(offset + column); }
+    QVariant value(int column) const { return column >= 0 && column < columns ? at(column) : QVariant(); }
+    Row toRow() const { return isEmpty() ? Row() : cells.mid(offset, columns); }
 };
 
 // Replaces the "?" placeholders of a generated condition by named parameters.
@@ -86,7 +100,7 @@ struct Dataset::Private {
     int cur = -1;
     bool bof = true;
     bool eof = true;
-    Row currentRow;
+    RowView currentRow;
     bool currentRowValid = false;
 
     // Editing
@@ -172,12 +186,8 @@ struct Dataset::Private {
                 const int index = int(ids.size());
                 ids.append(sqlite3_column_int64(s, 0));
                 ++streamPos;
-                if (index / kPageSize == loadPage) {
-                    Row row(columns);
-                    for (int c = 0; c < columns; ++c)
-                        row[c] = detail::columnValue(s, c + 1);
-                    storeRow(index, std::move(row));
-                }
+                if (index / kPageSize == loadPage)
+                    storeFrom(s, index, columns);
             }
             return;
         }
@@ -227,13 +237,24 @@ struct Dataset::Private {
                 }
                 pages.erase(oldest);
             }
-            it = pages.insert(page, Page{QVector<Row>(kPageSize), 0});
+            Page fresh;
+            fresh.cells.resize(qsizetype(kPageSize) * columnNames.size());
+            fresh.loaded.assign(kPageSize, false);
+            it = pages.insert(page, std::move(fresh));
         }
         it->lastUse = ++useCounter;
         return *it;
     }
 
-    void storeRow(int index, Row row) { pageFor(index / kPageSize).rows[index % kPageSize] = std::move(row); }
+    // Stores the statement's current row (row id in column 0) as the row at `index`.
+    void storeFrom(sqlite3_stmt *statement, int index, int columns)
+    {
+        Page &page = pageFor(index / kPageSize);
+        QVariant *cells = page.cells.data() + qsizetype(index % kPageSize) * columns;
+        for (int c = 0; c < columns; ++c)
+            cells[c] = detail::columnValue(statement, c + 1);
+        page.loaded[index % kPageSize] = true;
+    }
 
     bool exists(int index)
     {
@@ -246,21 +267,27 @@ struct Dataset::Private {
         return index < ids.size();
     }
 
-    const Row &rowAt(int index)
+    RowView viewOf(int index)
+    {
+        const Page &page = pageFor(index / kPageSize);
+        const int columns = int(columnNames.size());
+        return RowView{page.cells, (index % kPageSize) * columns, columns};
+    }
+
+    RowView rowAt(int index)
     {
         const int page = index / kPageSize;
-        Page &p = pageFor(page);
-        const Row &cached = p.rows.at(index % kPageSize);
-        if (!cached.isEmpty() || columnNames.isEmpty())
-            return cached;
+        if (columnNames.isEmpty())
+            return {};
+        if (pageFor(page).loaded[index % kPageSize])
+            return viewOf(index);
         if (index >= ids.size())
             fetchIds((page + 1) * kPageSize - 1, page);
-        Page &filled = pageFor(page);
-        if (!filled.rows.at(index % kPageSize).isEmpty())
-            return filled.rows.at(index % kPageSize);
+        if (pageFor(page).loaded[index % kPageSize])
+            return viewOf(index);
         // In row-id order (integer keys, query results) the passed rows are read on with a range scan.
-        if (source.orderBy.isEmpty() && (index == resumeNext || index == lastWindowEnd) && resumeRows(index, page, filled))
-            return filled.rows.at(index % kPageSize);
+        if (source.orderBy.isEmpty() && (index == resumeNext || index == lastWindowEnd) && resumeRows(index, page))
+            return viewOf(index);
         // Passed rows of this page: fetch a window of them by their ids with one statement.
         constexpr int kWindow = 64;
         if (!rowStatement.isValid()) {
@@ -278,34 +305,32 @@ struct Dataset::Private {
         lastWindowEnd = last;
         QHash<qint64, int> wanted;
         rowStatement.reset();
-        for (int i = index; i < last; ++i) {
-            if (filled.rows.at(i % kPageSize).isEmpty()) {
-                wanted.insert(ids.at(i), i);
-                rowStatement.bind(int(wanted.size()), ids.at(i));
+        {
+            const Page &filled = pageFor(page);
+            for (int i = index; i < last; ++i) {
+                if (!filled.loaded[i % kPageSize]) {
+                    wanted.insert(ids.at(i), i);
+                    rowStatement.bind(int(wanted.size()), ids.at(i));
+                }
             }
         }
         sqlite3_stmt *statement = rowStatement.handle();
         while (rowStatement.step()) {
             const int at = wanted.value(sqlite3_column_int64(statement, 0), -1);
-            if (at < 0)
-                continue;
-            Row row(columns);
-            for (int c = 0; c < columns; ++c)
-                row[c] = detail::columnValue(statement, c + 1);
-            filled.rows[at % kPageSize] = std::move(row);
-        }
-        // A row deleted meanwhile reads as empty values.
-        for (int i = index; i < last; ++i) {
-            if (filled.rows.at(i % kPageSize).isEmpty())
-                filled.rows[i % kPageSize] = Row(columns);
+            if (at >= 0)
+                storeFrom(statement, at, columns);
         }
         rowStatement.reset();
-        return filled.rows.at(index % kPageSize);
+        // A row deleted meanwhile reads as empty values.
+        Page &filled = pageFor(page);
+        for (int i = index; i < last; ++i)
+            filled.loaded[i % kPageSize] = true;
+        return viewOf(index);
     }
 
     // Reads the rows from `index` to the end of its page with one forward range statement, which is resumed
     // while the reader goes on page by page. False when the rows are not where the ids say.
-    bool resumeRows(int index, int page, Page &filled)
+    bool resumeRows(int index, int page)
     {
         if (!resume.isValid() || resumeNext != index) {
             resume = detail::Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3%4 %5 %1 >= :bike_r ORDER BY %1")
@@ -323,10 +348,7 @@ struct Dataset::Private {
                 resume.finalize();
                 return i > index;
             }
-            Row row(columns);
-            for (int c = 0; c < columns; ++c)
-                row[c] = detail::columnValue(statement, c + 1);
-            filled.rows[i % kPageSize] = std::move(row);
+            storeFrom(statement, i, columns);
         }
         resumeNext = last;
         return true;
@@ -350,10 +372,10 @@ struct Dataset::Private {
         return -1;
     }
 
-    const Row &current()
+    const RowView &current()
     {
         if (!currentRowValid) {
-            currentRow = (cur >= 0 && exists(cur)) ? rowAt(cur) : Row();
+            currentRow = (cur >= 0 && exists(cur)) ? rowAt(cur) : RowView();
             currentRowValid = true;
         }
         return currentRow;
@@ -736,8 +758,9 @@ QVariant Dataset::storedValue(const Field &field) const
 {
     if (!isOpen() || field.columnIndex() < 0)
         return {};
-    const Row &row = d->state == DatasetState::Insert ? Row() : d->current();
-    return field.columnIndex() < row.size() ? row.at(field.columnIndex()) : QVariant();
+    if (d->state == DatasetState::Insert)
+        return {};
+    return d->current().value(field.columnIndex());
 }
 
 const QVariant &Dataset::currentRaw(const Field &field) const
@@ -748,7 +771,7 @@ const QVariant &Dataset::currentRaw(const Field &field) const
         return null;
     if (d->state != DatasetState::Browse)
         return column < d->buffer.size() ? d->buffer.at(column) : null;
-    const Row &row = d->current();
+    const RowView &row = d->current();
     return column < row.size() ? row.at(column) : null;
 }
 
@@ -758,8 +781,7 @@ QVariant Dataset::currentValue(const Field &field) const
         return {};
     if (isEditing())
         return field.columnIndex() < d->buffer.size() ? d->buffer.at(field.columnIndex()) : QVariant();
-    const Row &row = d->current();
-    return field.columnIndex() < row.size() ? row.at(field.columnIndex()) : QVariant();
+    return d->current().value(field.columnIndex());
 }
 
 void Dataset::writeValue(Field &field, const QVariant &value)
@@ -888,8 +910,7 @@ std::optional<QVariant> Dataset::valueAt(int offset, const QString &fieldName) c
         return std::nullopt;
     if (field->columnIndex() < 0)
         return QVariant();
-    const Row &row = d->rowAt(index);
-    return detail::fromStorage(field->dataType(), row.value(field->columnIndex()));
+    return detail::fromStorage(field->dataType(), d->rowAt(index).value(field->columnIndex()));
 }
 
 // ---------------------------------------------------------------- searching
@@ -1123,7 +1144,7 @@ void Dataset::edit()
         return;
     }
     d->run(DatasetEvent::BeforeEdit);
-    d->buffer = d->current();
+    d->buffer = d->current().toRow();
     d->buffer.resize(d->columnNames.size());
     d->changed = QVector<bool>(d->columnNames.size(), false);
     d->editRowId = d->ids.at(d->cur);

@@ -158,7 +158,10 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
         return QVariant(sqlite3_column_double(statement, column));
     case SQLITE_TEXT: {
         const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+        // Built in place: the text is not copied into the variant.
+        QVariant value(QMetaType::fromType<QString>());
+        *static_cast<QString *>(value.data()) = QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+        return value;
     }
     case SQLITE_BLOB: {
         const char *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
