@@ -1,5 +1,6 @@
 #include "postalrules.h"
 
+#include "database.h"
 #include "messages.h"
 #include "postal.h"
 #include "table.h"
@@ -156,26 +157,44 @@ void PostalRules::rederiveAll(db::Table *customers, const std::function<void(int
 {
     const QString address1 = QStringLiteral("ADDRESS1");
     const QString companyAddress = QStringLiteral("COMPANY_ADDRESS");
-    customers->first();
-    const int count = customers->recordCount();
-    for (int i = 0; i < count; ++i) {
-        if (progress)
-            progress(count, customers->recNo());
-        if (!customers->fieldText(address1).isEmpty()) {
-            customers->edit();
-            const QString digits = addressToCode(customers->fieldText(address1));
-            if (!digits.isEmpty())
-                customers->setFieldValue(QStringLiteral("POST_CODE"), postal::hyphenated(digits));
-        }
-        if (!customers->fieldText(companyAddress).isEmpty()) {
-            if (!customers->isEditing())
+    // The family, flags and picture of each customer need not follow the loop record by record; they
+    // catch up with the current customer when the loop ends.
+    struct ControlsOff {
+        db::Table *table;
+        explicit ControlsOff(db::Table *t) : table(t) { table->disableControls(); }
+        ~ControlsOff() { table->enableControls(); }
+    } controlsOff(customers);
+    // One transaction around the loop: each post joins it instead of committing to disk by itself. A
+    // failure keeps what was posted before it.
+    db::Database::Transaction batch(*customers->database());
+    try {
+        customers->first();
+        const int count = customers->recordCount();
+        for (int i = 0; i < count; ++i) {
+            if (progress)
+                progress(count, customers->recNo());
+            if (!customers->fieldText(address1).isEmpty()) {
                 customers->edit();
-            const QString digits = addressToCode(customers->fieldText(companyAddress));
-            if (!digits.isEmpty())
-                customers->setFieldValue(QStringLiteral("COMP_POST_CODE"), postal::hyphenated(digits));
+                const QString digits = addressToCode(customers->fieldText(address1));
+                if (!digits.isEmpty())
+                    customers->setFieldValue(QStringLiteral("POST_CODE"), postal::hyphenated(digits));
+            }
+            if (!customers->fieldText(companyAddress).isEmpty()) {
+                if (!customers->isEditing())
+                    customers->edit();
+                const QString digits = addressToCode(customers->fieldText(companyAddress));
+                if (!digits.isEmpty())
+                    customers->setFieldValue(QStringLiteral("COMP_POST_CODE"), postal::hyphenated(digits));
+            }
+            // Moving on posts the record; the last record is posted here as well.
+            customers->checkBrowseMode();
+            customers->next();
         }
-        // Moving on posts the record; the last record is posted here as well.
-        customers->checkBrowseMode();
-        customers->next();
+    } catch (...) {
+        if (customers->isEditing())
+            customers->cancel();
+        batch.commit();
+        throw;
     }
+    batch.commit();
 }
