@@ -158,14 +158,19 @@ void Database::close()
         return;
     const QList<QPointer<Dataset>> datasets = d->datasets;
     for (const QPointer<Dataset> &dataset : datasets) {
-        if (dataset)
+        if (!dataset)
+            continue;
+        try {
             dataset->close();
+        } catch (...) {
+            // A refusing close handler cannot keep the file open: the dataset's statements go anyway.
+            dataset->releaseStatements();
+        }
     }
     d->datasets.clear();
-    // Statements the datasets still hold are finalised so that the file is released completely.
-    while (sqlite3_stmt *statement = sqlite3_next_stmt(d->connection, nullptr))
-        sqlite3_finalize(statement);
-    sqlite3_close(d->connection);
+    // Closing releases the file completely: with every statement ended, the log is merged and removed.
+    if (sqlite3_close(d->connection) != SQLITE_OK)
+        sqlite3_close_v2(d->connection); // closes as soon as the last statement ends
     d->connection = nullptr;
     d->transactionDepth = 0;
     Q_EMIT closed();
