@@ -209,6 +209,39 @@ TEST_F(DataAwareTest, CheckBoxStoresYAndN)
     info.close();
 }
 
+TEST_F(DataAwareTest, LookupComboShowsOneFieldAndStoresAnother)
+{
+    database.execute(QStringLiteral("INSERT INTO HOKEN_CONP (HC_CODE, H_CONPANY) VALUES (7, '東海損保'), (3, '浜松火災')"));
+    db::Table companies(&database);
+    companies.setTableName(QStringLiteral("HOKEN_CONP.DB"));
+    companies.open();
+    companies.last();
+    db::DataSource companySource(&companies);
+    db::Table policies(&database);
+    policies.setTableName(QStringLiteral("HOKEN.DB"));
+    policies.open();
+    db::DataSource policySource(&policies);
+
+    auto *company = add(new DBLookupComboBox);
+    company->setDataSource(&policySource);
+    company->setDataField(QStringLiteral("HC_CODE"));
+    company->setListSource(&companySource, QStringLiteral("HC_CODE"), QStringLiteral("H_CONPANY"));
+    ASSERT_EQ(company->count(), 2);
+    EXPECT_EQ(company->itemText(0), QStringLiteral("浜松火災")); // the list dataset's order, its cursor untouched
+    EXPECT_EQ(companies.recNo(), 2);
+    EXPECT_EQ(company->currentIndex(), -1);
+
+    policies.append();
+    company->setCurrentIndex(1);
+    Q_EMIT company->activated(1);
+    EXPECT_EQ(policies.fieldByName(QStringLiteral("HC_CODE"))->asInteger(), 7);
+    policies.fieldByName(QStringLiteral("HC_CODE"))->setAsInteger(3);
+    EXPECT_EQ(company->currentText(), QStringLiteral("浜松火災"));
+    policies.cancel();
+    policies.close();
+    companies.close();
+}
+
 TEST_F(DataAwareTest, NavigatorButtonsFollowTheDatasetAndDeletionIsConfirmed)
 {
     auto *navigator = add(new DBNavigator);

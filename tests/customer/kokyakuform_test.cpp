@@ -1,5 +1,6 @@
 #include "bikemodule.h"
 #include "customerwindows.h"
+#include "datepicker.h"
 #include "datatest.h"
 #include "dbcontrols.h"
 #include "dbgrid.h"
@@ -12,6 +13,7 @@
 #include "table.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QInputMethodEvent>
 #include <QPushButton>
 #include <QTest>
@@ -306,6 +308,48 @@ TEST_F(KokyakuFormTest, VehicleCommandPostsTheNewCustomerFirst)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].first, customerwindows::VehiclePage::Jiten);
     EXPECT_EQ(shown[0].second, customers()->fieldByName("ID")->asInteger());
+}
+
+TEST_F(KokyakuFormTest, CalendarWritesTheRegistrationDateOnlyWhileEditing)
+{
+    addCustomers(1);
+    show();
+    messages.clear();
+    auto *calendar = child<DatePicker>("CalendarButton");
+    calendar->choose(QDate(2020, 1, 15));
+    EXPECT_EQ(messages.beeps().size(), 1);
+    EXPECT_EQ(panel(0), kNotEditing);
+    EXPECT_TRUE(customers()->fieldByName("RGIST_DATE")->isNull());
+
+    key(Qt::Key_F9);
+    calendar->choose(QDate(2020, 1, 15));
+    EXPECT_EQ(customers()->fieldByName("RGIST_DATE")->asDate(), QDate(2020, 1, 15));
+    EXPECT_EQ(child<DBEdit>("RgistDateDBEdit")->text(), customers()->fieldByName("RGIST_DATE")->displayText());
+}
+
+TEST_F(KokyakuFormTest, StatusTextsOfTheControlUnderTheMouseShowInPanelZero)
+{
+    addCustomers(1);
+    show();
+    const struct {
+        const char *control;
+        const char *text;
+    } cases[] = {
+        {"NameDBEdit", "お客様の名前を入力して下さい"},
+        {"KanaDBEdit", "半角カタカナで入力して下さい"},
+        {"GenButton", "新規の原付登録をします"},
+    };
+    for (const auto &c : cases) {
+        QWidget *control = child<QWidget>(c.control);
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(control, &enter);
+        EXPECT_EQ(panel(0), QString::fromUtf8(c.text)) << c.control;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(control, &leave);
+        EXPECT_EQ(panel(0), QString());
+    }
+    EXPECT_FALSE(child<QWidget>("BirthdayDBEdit")->toolTip().isEmpty());
+    EXPECT_TRUE(child<QWidget>("NameDBEdit")->toolTip().isEmpty());
 }
 
 } // namespace
