@@ -1,10 +1,15 @@
 #include "biketest.h"
 #include "mainform.h"
+#include "printers.h"
 #include "programparts.h"
 #include "registry.h"
 #include "versionform.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QTimer>
 
 #include <QAction>
 #include <QMenuBar>
@@ -190,4 +195,22 @@ TEST_F(MainFormTest, TheVersionWindowShowsTheProductAndTheFileVersion)
     EXPECT_EQ(text("BZendraLabel"), "B-Zendra");
     EXPECT_EQ(text("VersionLabel"), "ﾊﾞｰｼﾞｮﾝ 1.0");
     EXPECT_EQ(text("FileVersionLabel"), "1.0.0.0");
+}
+
+TEST_F(MainFormTest, PrinterSetupTakesTheChosenPrintersIndex)
+{
+    printers::setCurrentIndex(-1);
+    const int pdfIndex = int(printers::all().size()) - 1;
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), "PrinterSetupDialog");
+        auto *combo = dialog->findChild<QComboBox *>("PrinterComboBox");
+        combo->setCurrentIndex(combo->count() - 1);
+        dialog->accept();
+    });
+    item("PrinterSetupItem")->trigger();
+    EXPECT_EQ(printers::currentIndex(), pdfIndex);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    printers::setCurrentIndex(-1);
 }
