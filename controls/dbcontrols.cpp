@@ -126,6 +126,17 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
         load();
         return;
     }
+    // A character the field does not accept is refused with a beep (the validator alone would be silent).
+    const db::Field *f = m_link->field();
+    if (f && !isReadOnly() && inputMask().isEmpty() && !event->text().isEmpty() && event->text().at(0).isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        for (QChar c : event->text()) {
+            if (!f->isValidChar(c)) {
+                msg::beep();
+                return;
+            }
+        }
+    }
     QLineEdit::keyPressEvent(event);
 }
 

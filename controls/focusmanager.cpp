@@ -59,12 +59,18 @@ void FocusManager::moveFocus(bool forward)
 
 void FocusManager::turnIntoEscape(QWidget *target)
 {
+    // An Escape that the control ignores must not travel on to its window, where it would close a dialog.
+    sendKey(target, Qt::Key_Escape, QString());
+}
+
+void FocusManager::sendKey(QWidget *target, int key, const QString &text, Qt::KeyboardModifiers modifiers)
+{
     if (!target)
         return;
-    // Delivered to the control alone: an Escape that the control ignores must not travel on to its
-    // window, where it would close a dialog.
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    static_cast<QObject *>(target)->event(&escape);
+    // Straight to the control's own handler: past the event filters (this one included) and without
+    // the propagation to the parents that an ignored key would get.
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    static_cast<QObject *>(target)->event(&event);
 }
 
 bool FocusManager::eventFilter(QObject *watched, QEvent *event)

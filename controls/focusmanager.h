@@ -39,6 +39,9 @@ public:
     // Drops the key the control was about to receive: the control gets Escape instead, so that it
     // discards the keystroke and shows its stored value again.
     static void turnIntoEscape(QWidget *target);
+    // Gives the control another key in place of the one the window consumed (an upper-case letter for
+    // a lower-case one, say). The key goes to the control alone, never on to its window.
+    static void sendKey(QWidget *target, int key, const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -127,8 +127,10 @@ TEST_F(DataAwareTest, EditWritesThroughTheFieldOnlyWhileEditingAndWithinItsRules
     post->setCursorPosition(0);
     QTest::keyClicks(post, QStringLiteral("4300946"));
     tel->setFocus();
+    messages.clear();
     QTest::keyClicks(tel, QStringLiteral("053-4x5"));
     EXPECT_EQ(tel->text(), QStringLiteral("053-45"));
+    EXPECT_EQ(messages.beeps().size(), 1);
 
     // Leaving an edit wrote its text; the edit still holding the focus writes when the record posts.
     EXPECT_EQ(customers.fieldByName(QStringLiteral("POST_CODE"))->asString(), QStringLiteral("430-0946"));
@@ -371,10 +373,18 @@ TEST_F(DataAwareTest, FocusManagerMovesByEnterSkipsControlsAndHandsKeysToTheWind
     QTest::keyClick(last, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), last);
     EXPECT_EQ(seen, 4);
-    // The window's handler sees every key first and may keep it from the control.
-    focus.setKeyHandler([&](QKeyEvent *event, QWidget *) { return event->key() == Qt::Key_B; });
+    // The window's handler sees every key first and may keep it from the control or replace it.
+    focus.setKeyHandler([&](QKeyEvent *event, QWidget *target) {
+        if (event->key() == Qt::Key_B)
+            return true;
+        if (event->text() == QLatin1String("c")) {
+            FocusManager::sendKey(target, Qt::Key_C, QStringLiteral("C"));
+            return true;
+        }
+        return false;
+    });
     QTest::keyClicks(last, QStringLiteral("abc"));
-    EXPECT_EQ(last->text(), QStringLiteral("ac"));
+    EXPECT_EQ(last->text(), QStringLiteral("aC"));
 }
 
 } // namespace
