@@ -32,7 +32,9 @@ struct Query::Private {
     bool live = false;
     QPointer<DataSource> master;
     QList<QMetaObject::Connection> connections;
-    QString temporaryTable;
+    QString temporaryTable;      // the result table, kept between opens while its columns stay the same
+    QString temporaryColumns;    // its column definitions
+    sqlite3 *temporaryConnection = nullptr;
     QVariantMap lastMasterValues;
 };
 
@@ -42,11 +44,10 @@ Query::~Query()
 {
     for (const auto &connection : std::as_const(q->connections))
         disconnect(connection);
-    if (!q->temporaryTable.isEmpty() && database() && database()->isOpen()) {
-        try {
-            close();
-        } catch (...) {
-        }
+    try {
+        close();
+        dropTemporary();
+    } catch (...) {
     }
 }
 
@@ -229,8 +230,8 @@ Dataset::Source Query::openSource()
         }
     }
 
-    // A read-only result: a snapshot of the rows in a temporary table of the connection.
-    closeSource();
+    // A read-only result: a snapshot of the rows in a temporary table of the connection. The table is kept
+    // for the next open of the same shape (the next-code query runs once per new record).
     q->live = false;
     detail::Statement probe(db.handle(), text);
     QStringList columns;
@@ -244,11 +245,23 @@ Dataset::Source Query::openSource()
         definitions.append(detail::quoteIdentifier(name) + QLatin1Char(' ') + probe.columnDeclaredType(c));
     }
     probe.finalize();
-    const QString temporary = QStringLiteral("bike_q%1").arg(++temporaryCounter);
-    const QString qualified = QStringLiteral("temp.") + detail::quoteIdentifier(temporary);
-    detail::exec(db.handle(), QStringLiteral("CREATE TEMP TABLE %1 (%2)")
-                                  .arg(detail::quoteIdentifier(temporary), definitions.join(QLatin1String(", "))));
-    q->temporaryTable = temporary;
+    const QString shape = definitions.join(QLatin1String(", "));
+    bool reuse = !q->temporaryTable.isEmpty() && q->temporaryColumns == shape && q->temporaryConnection == db.handle();
+    if (reuse) {
+        // The connection may be a new one at the same address: then the table is gone.
+        reuse = sqlite3_exec(db.handle(),
+                             QStringLiteral("DELETE FROM temp.%1").arg(detail::quoteIdentifier(q->temporaryTable)).toUtf8().constData(),
+                             nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    if (!reuse) {
+        dropTemporary();
+        const QString temporary = QStringLiteral("bike_q%1").arg(++temporaryCounter);
+        detail::exec(db.handle(), QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(detail::quoteIdentifier(temporary), shape));
+        q->temporaryTable = temporary;
+        q->temporaryColumns = shape;
+        q->temporaryConnection = db.handle();
+    }
+    const QString qualified = QStringLiteral("temp.") + detail::quoteIdentifier(q->temporaryTable);
     detail::Statement fill(db.handle(), QStringLiteral("INSERT INTO %1 %2").arg(qualified, text));
     fill.bindNamed(params);
     fill.step();
@@ -264,13 +277,26 @@ Dataset::Source Query::openSource()
 
 void Query::closeSource()
 {
-    if (q->temporaryTable.isEmpty() || !database() || !database()->isOpen())
-        return;
     releaseStatements();
-    sqlite3_exec(database()->handle(),
-                 QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(detail::quoteIdentifier(q->temporaryTable)).toUtf8().constData(),
-                 nullptr, nullptr, nullptr);
+    // The rows go; the empty table stays for the next open of the same shape.
+    if (!q->temporaryTable.isEmpty() && database() && database()->isOpen() && database()->handle() == q->temporaryConnection)
+        sqlite3_exec(database()->handle(),
+                     QStringLiteral("DELETE FROM temp.%1").arg(detail::quoteIdentifier(q->temporaryTable)).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+}
+
+void Query::dropTemporary()
+{
+    if (!q->temporaryTable.isEmpty() && database() && database()->isOpen()
+        && database()->handle() == q->temporaryConnection) {
+        releaseStatements();
+        sqlite3_exec(database()->handle(),
+                     QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(detail::quoteIdentifier(q->temporaryTable)).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+    }
     q->temporaryTable.clear();
+    q->temporaryColumns.clear();
+    q->temporaryConnection = nullptr;
 }
 
 int Query::execSql()

@@ -56,6 +56,8 @@ protected:
     void closeSource() override;
 
 private:
+    void dropTemporary();
+
     struct Private;
     std::unique_ptr<Private> q;
 };

@@ -116,3 +116,31 @@ TEST_F(QueryTest, ExecSqlChangesRowsInOneTransaction)
     EXPECT_THROW(insert.execSql(), KeyViolationError);
     EXPECT_EQ(database.selectValue(s("select count(*) from KAZOKU where ID = 3")).toInt(), 0);
 }
+
+TEST_F(QueryTest, ReadOnlyResultsCanBeReopenedWithOtherStatementsAndConnections)
+{
+    Query query(&database);
+    int opened = 0;
+    query.on(DatasetEvent::AfterOpen, [&opened](Dataset &) { ++opened; });
+    const struct {
+        const char *sql;
+        int first;
+    } steps[] = {
+        {"select max(ID) from Kokyaku", 2},
+        {"select max(ID) from Kokyaku", 2},
+        {"select max(KAZOKU_NO) from Kazoku", 2},
+        {"select min(ID), count(*) from Kazoku", 1},
+    };
+    for (const auto &step : steps) {
+        query.setSql(s(step.sql));
+        query.open();
+        EXPECT_TRUE(query.isOpen()) << step.sql;
+        EXPECT_EQ(query.field(0)->asInteger(), step.first) << step.sql;
+        query.close();
+    }
+    EXPECT_EQ(opened, 4);
+    database.close();
+    database.open();
+    query.open();
+    EXPECT_EQ(query.fieldByName(QStringLiteral("count(*)"))->asInteger(), 3);
+}
