@@ -27,6 +27,8 @@ protected:
     ~KokyakuFormTest() override
     {
         customerwindows::setVehicleCard({});
+        customerwindows::setInterestFlags({});
+        customerwindows::setPicture({});
         m_form.reset();
     }
 
@@ -308,6 +310,40 @@ TEST_F(KokyakuFormTest, VehicleCommandPostsTheNewCustomerFirst)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].first, customerwindows::VehiclePage::Jiten);
     EXPECT_EQ(shown[0].second, customers()->fieldByName("ID")->asInteger());
+}
+
+TEST_F(KokyakuFormTest, FlagsAndPictureReachTheirWindowsOnceTheyExist)
+{
+    addCustomers(2);
+    show();
+    customers()->last();
+    QTest::mouseClick(child<QPushButton>("InfoButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("ImageButton"), Qt::LeftButton);
+    EXPECT_EQ(messages.texts().size(), 2);
+    EXPECT_FALSE(module().InfoTable()->isEditing());
+
+    QStringList shown;
+    customerwindows::setInterestFlags([&](const QString &name) {
+        db::Table *info = module().InfoTable();
+        shown.append(name);
+        // First a new record, which takes the ID through its link to the customer; then that record.
+        EXPECT_EQ(info->state(), shown.size() == 1 ? db::DatasetState::Insert : db::DatasetState::Edit);
+        EXPECT_EQ(info->fieldByName("ID")->asInteger(), 2);
+        info->fieldByName("Nenga")->setAsString(QStringLiteral("Y"));
+        info->post();
+    });
+    customerwindows::setPicture([&](const QString &name) {
+        db::Table *pictures = module().IDImageTable();
+        shown.append(name);
+        EXPECT_TRUE(pictures->isOpen());
+        EXPECT_EQ(pictures->state(), db::DatasetState::Insert);
+    });
+    QTest::mouseClick(child<QPushButton>("InfoButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("InfoButton"), Qt::LeftButton); // the second time it edits the record
+    QTest::mouseClick(child<QPushButton>("ImageButton"), Qt::LeftButton);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("顧客2"), QStringLiteral("顧客2"), QStringLiteral("顧客2")}));
+    EXPECT_FALSE(module().IDImageTable()->isOpen());
+    EXPECT_EQ(module().InfoTable()->recordCount(), 1);
 }
 
 TEST_F(KokyakuFormTest, CalendarWritesTheRegistrationDateOnlyWhileEditing)
