@@ -383,7 +383,17 @@ void Database::registerDataset(Dataset *dataset)
         d->datasets.append(dataset);
 }
 
-void Database::unregisterDataset(Dataset *dataset) { d->datasets.removeAll(dataset); }
+void Database::unregisterDataset(Dataset *dataset)
+{
+    d->datasets.removeAll(dataset);
+    // With no dataset open, the log is merged into the database file, so that the file alone is complete
+    // (a backup copies it as it is).
+    bool anyOpen = false;
+    for (const QPointer<Dataset> &other : std::as_const(d->datasets))
+        anyOpen = anyOpen || (other && other->isOpen());
+    if (!anyOpen && d->connection && d->transactionDepth == 0)
+        sqlite3_wal_checkpoint_v2(d->connection, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
 
 void Database::notifyTableChanged(const QString &tableName, const Dataset *origin)
 {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace db;
 
@@ -85,6 +86,11 @@ TEST_F(EngineTest, ClosingReleasesTheFileSoThatItCanBeReplaced)
         second.open();
         second.execute(QStringLiteral("INSERT INTO KOKYAKU (ID, NAME) VALUES (5, '鈴木')"));
     }
+
+    // With every table closed the database file alone holds every change, even while it stays open.
+    table->close();
+    EXPECT_EQ(QFileInfo(database.filePath() + QStringLiteral("-wal")).size(), 0);
+    table->open();
 
     database.close();
     EXPECT_FALSE(table->isOpen());
