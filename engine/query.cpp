@@ -6,6 +6,8 @@
 #include "sqldialect.h"
 #include "sqlite_p.h"
 
+#include <QRegularExpression>
+
 #include <atomic>
 
 namespace db {
@@ -262,7 +264,17 @@ Dataset::Source Query::openSource()
         q->temporaryConnection = db.handle();
     }
     const QString qualified = QStringLiteral("temp.") + detail::quoteIdentifier(q->temporaryTable);
-    detail::Statement fill(db.handle(), QStringLiteral("INSERT INTO %1 %2").arg(qualified, text));
+    // DISTINCT results come sorted by their columns, as the program's statements expect of them.
+    QString ordered = text;
+    static const QRegularExpression distinct(QStringLiteral(R"(^\s*SELECT\s+DISTINCT\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression orderBy(QStringLiteral(R"(\bORDER\s+BY\b)"), QRegularExpression::CaseInsensitiveOption);
+    if (distinct.match(text).hasMatch() && !orderBy.match(text).hasMatch() && !columns.isEmpty()) {
+        QStringList positions;
+        for (int c = 1; c <= columns.size(); ++c)
+            positions.append(QString::number(c));
+        ordered += QStringLiteral(" ORDER BY ") + positions.join(QLatin1String(", "));
+    }
+    detail::Statement fill(db.handle(), QStringLiteral("INSERT INTO %1 %2").arg(qualified, ordered));
     fill.bindNamed(params);
     fill.step();
     Source source;

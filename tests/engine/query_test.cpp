@@ -144,3 +144,17 @@ TEST_F(QueryTest, ReadOnlyResultsCanBeReopenedWithOtherStatementsAndConnections)
     query.open();
     EXPECT_EQ(query.fieldByName(QStringLiteral("count(*)"))->asInteger(), 3);
 }
+
+TEST_F(QueryTest, DistinctResultsComeInAscendingOrder)
+{
+    database.execute(s("INSERT INTO \"VOVA.db\" (SYARYOU_NO, SYASEKI_NO, ID, TOUROKU_DATE) VALUES "
+                       "('浜松 あ 3', 'S3', 2, '2020-01-01'), ('浜松 あ 1', 'S1', 1, '2020-01-01'), ('浜松 あ 2', 'S2', 1, '2020-01-01')"));
+    Query print(&database);
+    print.setSql({s("SELECT DISTINCT d.SYASEKI_NO, d.SYARYOU_NO, d.ID, d1.NAME"), s("FROM \"VOVA.db\" d, \"Kokyaku.db\" d1"),
+                  s("WHERE (d1.ID = d.ID)")});
+    print.open();
+    QStringList order;
+    for (print.first(); !print.eof(); print.next())
+        order.append(print.fieldByName(QStringLiteral("SYASEKI_NO"))->asString());
+    EXPECT_EQ(order, (QStringList{"S1", "S2", "S3"}));
+}
