@@ -58,12 +58,12 @@ int runBike(int argc, char *argv[])
     parts.setCustomerEntry([&kokyakuForm] { kokyakuForm.showCard(); });
 
     const bool sample = startsOnSampleData(QCoreApplication::arguments());
-    bool started = runGuarded([&] { module.start(sample); });
-    if (!started && sample) {
+    const bool onSample = runGuarded([&] { module.start(sample); }) && sample;
+    if (sample && !onSample) {
         // The sample data is missing or damaged (already reported): carry on with the shop's data.
-        started = runGuarded([&] { module.start(false); });
+        runGuarded([&] { module.switchDataSet(QStringLiteral("Vova")); });
     }
-    mainForm.showDataSet(started && sample);
+    mainForm.showDataSet(onSample);
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &mainForm, [&] { bringToFront(&mainForm); });
     QObject::connect(&mainForm, &MainForm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -12,6 +12,11 @@ BikeProgramParts::BikeProgramParts(BikeModule &module)
 {
 }
 
+void BikeProgramParts::switchDataSet(const QString &alias)
+{
+    m_module.switchDataSet(alias);
+}
+
 void BikeProgramParts::closeTables()
 {
     m_module.openCloseAll(false);

@@ -14,6 +14,7 @@ public:
     // How the customer entry form is shown for a new customer (its family panel hidden, modally).
     void setCustomerEntry(std::function<void()> show) { m_showCustomerEntry = std::move(show); }
 
+    void switchDataSet(const QString &alias) override;
     void closeTables() override;
     void openTables() override;
     void closeDatabase() override;

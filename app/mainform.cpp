@@ -243,20 +243,11 @@ void MainForm::switchToSampleData()
 {
     msg::BusyCursor busy;
     const QString previous = m_parts.databaseAlias();
-    m_parts.closeTables();
-    m_parts.closeDatabase();
     try {
-        m_parts.openDatabase(kSampleAlias);
-        m_parts.openTables();
+        m_parts.switchDataSet(kSampleAlias);
     } catch (const std::exception &) {
         // The program goes back to the data it had, so that it carries on with its tables open.
-        try {
-            m_parts.closeTables();
-            m_parts.closeDatabase();
-            m_parts.openDatabase(previous.isEmpty() ? kShopAlias : previous);
-            m_parts.openTables();
-        } catch (const std::exception &) {
-        }
+        runGuarded([&] { m_parts.switchDataSet(previous.isEmpty() ? kShopAlias : previous); });
         throw AppError(QStringLiteral("サンプルデータが無いか壊れています"));
     }
     showDataSet(true);
@@ -265,9 +256,6 @@ void MainForm::switchToSampleData()
 void MainForm::switchToShopData()
 {
     msg::BusyCursor busy;
-    m_parts.closeTables();
-    m_parts.closeDatabase();
-    m_parts.openDatabase(kShopAlias);
+    m_parts.switchDataSet(kShopAlias);
     showDataSet(false);
-    m_parts.openTables();
 }

@@ -8,6 +8,10 @@
 // the real BikeModule and KokyakuForm behind it; the main window itself owns no data.
 class ProgramParts : public ModuleTables {
 public:
+    // Closes the tables and the database, rebinds the database to the alias ("Vova" or "DadaVira"),
+    // opens it and opens the tables. Throws AppError "サンプルデータが無いか壊れています" when the
+    // sample data cannot be opened, leaving the tables and the database closed.
+    virtual void switchDataSet(const QString &alias) = 0;
     // Appends a new customer to KokyakuTable (the data module numbers it) and sets its RGIST_DATE.
     virtual void appendCustomer(const QDate &registrationDate) = 0;
     // Shows the customer entry form modally with its family panel hidden.

@@ -1,17 +1,18 @@
 #include "splashwindow.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
 
 SplashWindow::SplashWindow()
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus)
     , m_picture(picture())
 {
     setObjectName(QStringLiteral("SplashWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(m_picture.size() + QSize(12, 12));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -57,7 +58,6 @@ void SplashWindow::showNow()
 {
     show();
     raise();
-    activateWindow();
     repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -74,17 +74,4 @@ void SplashWindow::paintEvent(QPaintEvent *)
     p.setPen(QColor(16, 40, 96));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     p.drawPixmap(6, 6, m_picture);
-}
-
-void SplashWindow::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::ActivationChange) {
-        if (isActiveWindow()) {
-            m_wasActive = true;
-        } else if (m_wasActive) {
-            close();
-            return;
-        }
-    }
-    QWidget::changeEvent(event);
 }

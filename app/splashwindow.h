@@ -4,8 +4,9 @@
 #include <QWidget>
 
 // The window shown while the program starts: a borderless picture centred on the screen, 6 pixels
-// larger than the picture on every side. It closes itself (and is freed) as soon as it loses
-// activation, which happens when the main window comes up, or when finish() is called.
+// larger than the picture on every side. It closes itself (and is freed) when finish() is called as the
+// main window comes up. It never takes the activation: a message shown during the start must not
+// become its child, since it is freed while such a message may still be open.
 class SplashWindow : public QWidget {
 public:
     SplashWindow();
@@ -18,9 +19,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     QPixmap m_picture;
-    bool m_wasActive = false;
 };

@@ -1,4 +1,5 @@
 #include "biketest.h"
+#include "errors.h"
 #include "mainform.h"
 #include "printers.h"
 #include "programparts.h"
@@ -21,6 +22,15 @@ namespace {
 // The data module and entry form as the main window sees them, recording what it is asked to do.
 class FakeParts : public ProgramParts {
 public:
+    void switchDataSet(const QString &alias) override
+    {
+        log.append("switchDataSet " + alias);
+        tablesOpen = false;
+        if (alias == brokenAlias)
+            throw AppError("サンプルデータが無いか壊れています");
+        this->alias = alias;
+        tablesOpen = true;
+    }
     void closeTables() override { log.append("closeTables"), tablesOpen = false; }
     void openTables() override { log.append("openTables"), tablesOpen = true; }
     void closeDatabase() override { log.append("closeDatabase"); }
@@ -104,14 +114,14 @@ TEST_F(MainFormTest, SwitchingToTheSampleDataAndBackChangesCaptionAndMenu)
     EXPECT_FALSE(item("SampleDataItem")->isEnabled());
     EXPECT_TRUE(item("ShopDataItem")->isEnabled());
     EXPECT_EQ(parts.alias, "DadaVira");
-    EXPECT_EQ(parts.log, QStringList({"closeTables", "closeDatabase", "openDatabase DadaVira", "openTables"}));
+    EXPECT_EQ(parts.log, QStringList({"switchDataSet DadaVira"}));
 
     parts.log.clear();
     item("ShopDataItem")->trigger();
     EXPECT_EQ(form.windowTitle(), "バイク顧客管理システム");
     EXPECT_TRUE(item("SampleDataItem")->isEnabled());
     EXPECT_FALSE(item("ShopDataItem")->isEnabled());
-    EXPECT_EQ(parts.log, QStringList({"closeTables", "closeDatabase", "openDatabase Vova", "openTables"}));
+    EXPECT_EQ(parts.log, QStringList({"switchDataSet Vova"}));
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
