@@ -24,8 +24,11 @@ class WidgetService final : public Service {
 public:
     Answer show(Kind kind, const QString &text, Buttons buttons, const QString &caption) override
     {
+        // No parent: a window that closes or frees itself while the box is open (a splash window, a
+        // module's form) must not take the box with it. Application-modal keeps every window blocked.
         QMessageBox box(iconFor(kind), caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption,
-                        text, QMessageBox::NoButton, QApplication::activeWindow());
+                        text, QMessageBox::NoButton, nullptr);
+        box.setWindowModality(Qt::ApplicationModal);
         QAbstractButton *ok = nullptr, *cancel = nullptr, *yes = nullptr, *no = nullptr;
         switch (buttons) {
         case Buttons::Ok:
