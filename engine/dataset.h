@@ -224,7 +224,7 @@ protected:
     // What a subclass gives the cursor to read: one table of the database (a real table, or the temporary
     // result table of a query), an optional condition, and the order.
     struct Source {
-        QString table;          // SQL name, quoted: "\"KOKYAKU\"" or "temp.\"bike_q1\""
+        QString table;          // SQL name, quoted, with the statement's alias after a space: "\"KAZOKU\" K"
         QString tableName;      // normalised name for change notices ("KOKYAKU"); empty for temp results
         QString selectList;     // "*" or the statement's columns
         QString where;          // SQL condition over the table, may be empty
