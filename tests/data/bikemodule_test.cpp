@@ -2,6 +2,7 @@
 #include "bikemodule.h"
 #include "customerchooser.h"
 #include "database.h"
+#include "dbgrid.h"
 #include "datasource.h"
 #include "datatest.h"
 #include "engineerrors.h"
@@ -244,6 +245,35 @@ TEST_F(BikeModuleTest, PostingAnEmptyRequiredFieldNamesItAndFocusesItsControl)
     EXPECT_EQ(t->state(), db::DatasetState::Browse);
     EXPECT_EQ(t->recordCount(), 1);
     EXPECT_EQ(messages.unanswered(), 0);
+}
+
+TEST_F(BikeModuleTest, AFamilyMemberWithoutANameFocusesTheFamilyGrid)
+{
+    BikeModule &m = module();
+    addCustomers(1);
+    forms::setActiveFormName(QStringLiteral("KokyakuForm"));
+    QWidget *form = addForm(QStringLiteral("KokyakuForm"));
+    auto *grid = new DBGrid(form);
+    grid->setObjectName(QStringLiteral("KazokuDBGrid"));
+    grid->setDataSource(m.KazokuDataSource());
+    QList<DBGridColumn> columns;
+    for (const char *field : {"KAZOKU_NO", "ZOKUGARA", "NAME", "KANA"}) {
+        DBGridColumn column;
+        column.fieldName = QString::fromLatin1(field);
+        columns << column;
+    }
+    grid->setColumns(columns);
+    form->show();
+
+    m.KazokuTable()->append();
+    EXPECT_EQ(panel("KokyakuForm", 1), QStringLiteral("編集"));
+    EXPECT_EQ(grid->selectedIndex(), 2);
+    grid->setSelectedIndex(0);
+    EXPECT_THROW(m.KazokuTable()->post(), AppError);
+    EXPECT_EQ(grid->selectedFieldName(), QStringLiteral("NAME"));
+    EXPECT_TRUE(grid->isEditorOpen());
+    EXPECT_EQ(m.KazokuTable()->state(), db::DatasetState::Insert);
+    m.KazokuTable()->cancel();
 }
 
 TEST_F(BikeModuleTest, RequiredFieldsOfEveryTable)
