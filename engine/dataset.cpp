@@ -18,7 +18,7 @@ namespace db {
 namespace {
 
 constexpr int kPageSize = 256;
-constexpr int kMaxPages = 64;
+constexpr int kMaxPages = 8;
 constexpr int kEventCount = int(DatasetEvent::AfterScroll) + 1;
 
 using Row = QVector<QVariant>;
