@@ -156,7 +156,7 @@ void TLightRep::drawPageScaled(QPainter &painter, int x, int y, int percent, int
 
 QPrinter *TLightRep::printer() const
 {
-    return lr::printers().currentPrinter();
+    return lr::printers().currentPrinter(m_title);
 }
 
 double TLightRep::printScale(QPrinter *printer) const

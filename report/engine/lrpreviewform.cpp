@@ -90,10 +90,11 @@ void LRPreviewForm::buildPrinterMenu()
         delete action;
     LRPrinterList &printers = lr::printers();
     const QStringList names = printers.printerNames();
+    const int current = printers.currentIndex();
     for (int i = 0; i < names.size(); ++i) {
         QAction *action = ui->PrinterMenu->addAction(names[i]);
         action->setCheckable(true);
-        action->setChecked(i == printers.currentIndex());
+        action->setChecked(i == current);
         m_printerGroup->addAction(action);
         connect(action, &QAction::triggered, this, guarded([this, i] { PrinterItemClick(i); }));
     }

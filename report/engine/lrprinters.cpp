@@ -1,10 +1,9 @@
 #include "lrprinters.h"
 
-#include "home.h"
+#include "lrerror.h"
+#include "printers.h"
 
-#include <QDir>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 LRSinglePrinter::LRSinglePrinter(QPrinter *printer, QString name)
     : m_printer(printer)
@@ -19,50 +18,41 @@ QStringList LRSinglePrinter::printerNames() const
     if (!m_name.isEmpty())
         return {m_name};
     if (m_printer->outputFormat() == QPrinter::PdfFormat)
-        return {LRSystemPrinters::pdfPrinterName()};
+        return {printers::pdfPrinterName()};
     return {m_printer->printerName()};
 }
 
-LRSystemPrinters::LRSystemPrinters(QString pdfFile)
-    : m_names(QPrinterInfo::availablePrinterNames())
-    , m_pdfFile(std::move(pdfFile))
-{
-    m_current = int(m_names.indexOf(QPrinterInfo::defaultPrinterName()));
-    m_names.append(pdfPrinterName());
-    if (m_current < 0)
-        m_current = int(m_names.size() - 1);
-}
+LRSystemPrinters::LRSystemPrinters() = default;
 
 LRSystemPrinters::~LRSystemPrinters() = default;
 
-QString LRSystemPrinters::pdfPrinterName()
+QStringList LRSystemPrinters::printerNames() const
 {
-    return QStringLiteral("PDF");
+    QStringList names;
+    for (const printers::Printer &p : printers::all())
+        names.append(p.name);
+    return names;
+}
+
+int LRSystemPrinters::currentIndex() const
+{
+    return printers::resolveIndex(printers::all(), printers::currentIndex());
 }
 
 void LRSystemPrinters::setCurrentIndex(int index)
 {
-    if (index < 0 || index >= m_names.size() || index == m_current)
-        return;
-    m_current = index;
-    m_printer.reset();
+    if (index >= 0 && index < printers::all().size())
+        printers::setCurrentIndex(index);
 }
 
-QPrinter *LRSystemPrinters::currentPrinter()
+QPrinter *LRSystemPrinters::currentPrinter(const QString &jobName)
 {
-    if (m_current < 0)
-        return nullptr;
-    if (!m_printer) {
-        if (m_current == m_names.size() - 1) {
-            m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            m_printer->setOutputFormat(QPrinter::PdfFormat);
-            m_printer->setOutputFileName(m_pdfFile.isEmpty() ? QDir(home::folder()).filePath(QStringLiteral("印刷.pdf"))
-                                                             : m_pdfFile);
-        } else {
-            m_printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(m_names[m_current]),
-                                                   QPrinter::HighResolution);
-        }
-    }
+    // Replacing the printer would pull it from under the job still painting on it.
+    if (m_printer && m_printer->printerState() == QPrinter::Active)
+        throw ELRError::printerBusy();
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printers::select(*printer, printers::currentIndex(), jobName);
+    m_printer = std::move(printer);
     return m_printer.get();
 }
 

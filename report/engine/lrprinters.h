@@ -15,8 +15,8 @@ public:
     virtual QStringList printerNames() const = 0;
     virtual int currentIndex() const = 0; // -1 when there is none
     virtual void setCurrentIndex(int index) = 0;
-    // The current printer, or nullptr when there is none.
-    virtual QPrinter *currentPrinter() = 0;
+    // The current printer set up for a print job of the given name, or nullptr when there is none.
+    virtual QPrinter *currentPrinter(const QString &jobName) = 0;
 };
 
 // One given printer (not owned), such as a PDF printer made by the caller.
@@ -26,38 +26,34 @@ public:
     QStringList printerNames() const override;
     int currentIndex() const override { return m_printer ? 0 : -1; }
     void setCurrentIndex(int) override {}
-    QPrinter *currentPrinter() override { return m_printer; }
+    QPrinter *currentPrinter(const QString &) override { return m_printer; }
 
 private:
     QPrinter *m_printer;
     QString m_name;
 };
 
-// The system's printers followed by a PDF printer that writes to a file, so that printing always works.
-// The default printer is current at first (the PDF printer when the system has none). Without a file
-// name the PDF printer writes "印刷.pdf" in the home folder.
+// The program's printers (platform/printers.h): the same list in the same order, the PDF printer last, and
+// the program's printer index as the current one, so that the printer set-up and the preview window's
+// printer menu choose the same printer. Each job gets a freshly set-up printer; on the PDF printer that is
+// a new file in the PDF folder of the home folder, named after the job.
 class LRSystemPrinters : public LRPrinterList {
 public:
-    explicit LRSystemPrinters(QString pdfFile = {});
+    LRSystemPrinters();
     ~LRSystemPrinters() override;
-    QStringList printerNames() const override { return m_names; }
-    int currentIndex() const override { return m_current; }
+    QStringList printerNames() const override;
+    int currentIndex() const override; // the default printer while the program's index is -1
     void setCurrentIndex(int index) override;
-    QPrinter *currentPrinter() override;
-
-    static QString pdfPrinterName(); // "PDF"
+    // Throws ELRError "プリンタは印刷中です" while the previous job on the printer is still running.
+    QPrinter *currentPrinter(const QString &jobName) override;
 
 private:
-    QStringList m_names;
-    QString m_pdfFile;
-    int m_current = -1;
-    std::unique_ptr<QPrinter> m_printer; // made for the current index on first use
+    std::unique_ptr<QPrinter> m_printer; // the printer of the latest job
 };
 
 namespace lr {
 
-// The printers in use: the installed list or, when none is installed, the system's printers with a
-// PDF printer writing into the home folder.
+// The printers in use: the installed list or, when none is installed, the program's printers.
 LRPrinterList &printers();
 // Installs a printer list (not owned); nullptr puts the built-in one back.
 void installPrinters(LRPrinterList *list);

@@ -2,8 +2,10 @@
 #include "lightrep.h"
 #include "lrerror.h"
 #include "lrprinters.h"
+#include "printers.h"
 #include "reportfixtures.h"
 
+#include <QDir>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
@@ -304,6 +306,30 @@ TEST_F(DrawTest, StatesRefuseWhatTheyCannotDo)
     rep.newPage(); // nothing outside a job
     rep.endDoc();
     EXPECT_EQ(rep.pageNumber(), 0);
+}
+
+TEST_F(DrawTest, AJobOnTheProgramsPrinterKeepsItUntilItEnds)
+{
+    struct IndexReset {
+        ~IndexReset() { printers::setCurrentIndex(-1); }
+    } reset;
+    printers::setCurrentIndex(int(printers::all().size()) - 1); // the PDF printer
+    rep.beginDoc();
+    rep.printPage(); // the job runs
+    QWidget otherForm;
+    TLightRep other(&otherForm);
+    other.setPaperSize(psNone);
+    try {
+        other.beginDoc();
+        ADD_FAILURE() << "a second job took the printer";
+    } catch (const ELRError &e) {
+        EXPECT_EQ(e.message(), "プリンタは印刷中です");
+    }
+    rep.endDoc();
+    other.beginDoc();
+    other.endDoc();
+    const QStringList files = QDir(homePath(QStringLiteral("PDF"))).entryList({QStringLiteral("*.pdf")});
+    EXPECT_EQ(files.size(), 1) << files.join(u' ').toStdString();
 }
 
 TEST_F(DrawTest, FontsMapToPointSizesAndInstalledFaces)

@@ -1,9 +1,11 @@
 #include "biketest.h"
 #include "errors.h"
 #include "lrprinters.h"
+#include "printers.h"
 #include "reportfixtures.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QRegularExpression>
@@ -216,7 +218,7 @@ public:
     QStringList printerNames() const override { return {"LBP-1", "LBP-2", "PDF"}; }
     int currentIndex() const override { return current; }
     void setCurrentIndex(int index) override { current = index; }
-    QPrinter *currentPrinter() override { return nullptr; }
+    QPrinter *currentPrinter(const QString &) override { return nullptr; }
     int current = 0;
 };
 
@@ -236,6 +238,35 @@ TEST_F(PreviewTest, PrinterMenuListsEveryPrinterAndChangesTheCurrentOne)
     EXPECT_TRUE(actions[2]->isChecked());
     EXPECT_FALSE(actions[0]->isChecked());
     lr::installPrinters(nullptr);
+}
+
+TEST_F(PreviewTest, BuiltInPrintersAreTheProgramsPrintersAndShareItsIndex)
+{
+    struct IndexReset {
+        ~IndexReset() { printers::setCurrentIndex(-1); }
+    } reset;
+    printers::setCurrentIndex(-1);
+    open(5);
+    const QList<printers::Printer> program = printers::all();
+    const QList<QAction *> actions = find<QMenu>("PrinterMenu")->actions();
+    ASSERT_EQ(actions.size(), program.size());
+    for (int i = 0; i < actions.size(); ++i)
+        EXPECT_EQ(actions[i]->text(), program[i].name);
+    EXPECT_TRUE(actions[printers::defaultIndex(program)]->isChecked());
+
+    // The PDF printer chosen in the menu is the program's printer, and prints into the PDF folder.
+    const int pdfIndex = int(program.size()) - 1;
+    actions[pdfIndex]->trigger();
+    EXPECT_EQ(printers::currentIndex(), pdfIndex);
+    EXPECT_TRUE(actions[pdfIndex]->isChecked());
+    list->report()->setTitle(QStringLiteral("顧客一覧"));
+    messages.queue(msg::Answer::Yes);
+    trigger("PrintButton");
+    const QStringList files = QDir(homePath(QStringLiteral("PDF"))).entryList({QStringLiteral("*.pdf")});
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith(QStringLiteral("顧客一覧-"))) << files[0].toStdString();
+    EXPECT_TRUE(runTool(QStringLiteral("pdfinfo"), {homePath(QStringLiteral("PDF/") + files[0])})
+                    .contains(QRegularExpression(QStringLiteral("Pages: +1\n"))));
 }
 
 TEST_F(PreviewTest, VersionExitAndModalMaximisedWindow)
