@@ -250,12 +250,7 @@ void KokyakuForm::hideFamilyPanel()
 {
     if (m_familyShown) {
         // A family row left open is settled as moving away would: posted when typed into, else dropped.
-        runGuarded([this] {
-            db::Table *family = m_module.KazokuTable();
-            if (family->isEditing() && !familyRowTouched())
-                family->cancel();
-            family->checkBrowseMode();
-        });
+        runGuarded([this] { m_module.KazokuTable()->checkBrowseMode(); });
         runGuarded([this] { m_module.ZokugaraTable()->close(); });
     }
     m_familyShown = false;
@@ -379,29 +374,11 @@ void KokyakuForm::toggleEditMode()
             return;
         table->post();
     } else {
-        // The grid's open cell is written first, so a typed value counts as a modification.
-        table->updateRecord();
-        if (familyRowTouched())
-            table->post();
-        else
-            table->cancel();
+        // Posted when typed into (the grid's open cell included), else dropped.
+        table->checkBrowseMode();
     }
     setPanel(0, QString());
     setPanel(1, QString());
-}
-
-bool KokyakuForm::familyRowTouched() const
-{
-    db::Table *family = m_module.KazokuTable();
-    if (family->state() != db::DatasetState::Insert)
-        return family->isModified();
-    // A new row counts as modified once the user wrote into it: the numbering rule's own writes (ID and
-    // KAZOKU_NO) do not count, although the dataset flags them as modifications.
-    for (const char *name : {"NAME", "KANA", "BIRTHDAY", "ZOKUGARA", "MEMO"}) {
-        if (!family->fieldByName(QString::fromLatin1(name))->isNull())
-            return true;
-    }
-    return false;
 }
 
 bool KokyakuForm::checkRequired()

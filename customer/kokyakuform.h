@@ -61,8 +61,6 @@ private:
     void toggleEditMode();
     // The required fields NAME and ADDRESS1; false after the message, with the focus on the field.
     bool checkRequired();
-    // Whether the user wrote into the current family record (the F9 toggle posts it, else cancels it).
-    bool familyRowTouched() const;
     void setPanel(int panel, const QString &text);
     void refuseNotEditing();
 

@@ -1171,6 +1171,9 @@ void Dataset::insert()
         d->notifyState();
         d->notifyRecord(nullptr);
         d->run(DatasetEvent::OnNewRecord);
+        // The link and the new-record handler only initialise the record: an insert the user leaves
+        // untouched is still cancelled when the cursor moves away.
+        d->modified = false;
         d->run(DatasetEvent::AfterInsert);
     } catch (...) {
         d->state = DatasetState::Browse;

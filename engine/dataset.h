@@ -54,7 +54,8 @@
 //   or opening another order while editing first posts a modified record (or cancels an unmodified one).
 // - Events run in this order and each may throw an AppError (or Abort) to refuse the operation:
 //   insert/append: BeforeInsert, [state Insert], OnNewRecord, AfterInsert (a failure in OnNewRecord or
-//   AfterInsert cancels the insert); edit: BeforeEdit, [Edit], AfterEdit; post: the data sources' commit
+//   AfterInsert cancels the insert; the writes of the link and of OnNewRecord do not count as a
+//   modification, so an untouched new record is cancelled, not posted, by a move); edit: BeforeEdit, [Edit], AfterEdit; post: the data sources' commit
 //   handlers, BeforePost, required-field check, [store], AfterPost - a failure before the store leaves the
 //   state and the buffer as they were and stores nothing; cancel: BeforeCancel, [Browse], AfterCancel;
 //   delete: BeforeDelete, [delete], AfterDelete; moves: BeforeScroll, [move], AfterScroll;

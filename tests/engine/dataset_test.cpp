@@ -83,6 +83,32 @@ TEST_F(EngineTest, RecordEventsRunInOrderAndCancelOfAnInsertLeavesNoRecord)
                                    "AfterDelete", "AfterScroll"}));
 }
 
+// The new-record handler only initialises the record: an insert the user never touched is dropped when
+// the cursor moves away, while a written one is posted.
+TEST_F(EngineTest, NewRecordHandlerWritesDoNotCountAsModifications)
+{
+    addCustomers({{1, s("山田"), QString()}});
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    table->on(DatasetEvent::OnNewRecord, [](Dataset &ds) { ds.fieldByName(QStringLiteral("ID"))->setAsInteger(2); });
+
+    table->append();
+    EXPECT_FALSE(table->isModified());
+    table->first(); // would refuse with "NAMEが未入力です" if the numbering counted as a modification
+    EXPECT_EQ(table->state(), DatasetState::Browse);
+    EXPECT_EQ(table->recordCount(), 1);
+
+    table->append();
+    table->checkBrowseMode();
+    EXPECT_EQ(table->recordCount(), 1);
+
+    table->append();
+    table->fieldByName(QStringLiteral("NAME"))->setAsString(s("川田"));
+    EXPECT_TRUE(table->isModified());
+    table->first();
+    EXPECT_EQ(table->recordCount(), 2);
+    EXPECT_EQ(namesInOrder(*table), (QStringList{s("山田"), s("川田")}));
+}
+
 TEST_F(EngineTest, AFailingNewRecordEventCancelsTheInsert)
 {
     auto table = openTable(QStringLiteral("KOKYAKU.DB"));
