@@ -407,6 +407,19 @@ void Database::notifyTableChanged(const QString &tableName, const Dataset *origi
     }
 }
 
+void Database::notifyRowChanged(const QString &tableName, const Dataset *origin, qint64 rowId,
+                                const QStringList &columns)
+{
+    if (tableName.isEmpty())
+        return;
+    const QList<QPointer<Dataset>> datasets = d->datasets;
+    for (const QPointer<Dataset> &dataset : datasets) {
+        if (dataset && dataset != origin && dataset->isOpen()
+            && dataset->sourceTableName().compare(tableName, Qt::CaseInsensitive) == 0)
+            dataset->rowChangedElsewhere(rowId, columns);
+    }
+}
+
 void Database::releaseStatements()
 {
     for (const QPointer<Dataset> &dataset : std::as_const(d->datasets)) {

@@ -97,6 +97,9 @@ public:
     void unregisterDataset(Dataset *dataset);
     // Tells every other open dataset on the table that its rows changed, so that it re-reads them.
     void notifyTableChanged(const QString &tableName, const Dataset *origin);
+    // Tells them that one row changed in these columns: a view whose order and condition do not use them
+    // keeps its rows and only reads that row again.
+    void notifyRowChanged(const QString &tableName, const Dataset *origin, qint64 rowId, const QStringList &columns);
     // Lets every dataset end its pending statements (before VACUUM, DROP, close).
     void releaseStatements();
 

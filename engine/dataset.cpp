@@ -59,6 +59,21 @@ QString nameParameters(const QString &condition, const QVariantList &values, con
     return out;
 }
 
+// Whether the SQL text names the column (as a whole word, any case).
+bool mentions(const QString &text, const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + name.size();
+        if ((at == 0 || !wordChar(text.at(at - 1))) && (end >= text.size() || !wordChar(text.at(end))))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 struct Dataset::Private {
@@ -82,6 +97,7 @@ struct Dataset::Private {
     QString whereClause; // with " WHERE " or empty
     QVariantMap whereParams;
     QString orderClause; // " ORDER BY ..."
+    QString orderTuple;  // the order expressions, row id last: "\"NAME\", rowid"
 
     // Rows
     QVector<qint64> ids;
@@ -372,6 +388,123 @@ struct Dataset::Private {
         return -1;
     }
 
+    // Whether the view's condition (filter, master range) or order uses one of the columns.
+    bool viewUses(const QVector<bool> &columns) const
+    {
+        const QString text = whereClause + orderClause;
+        for (int c = 0; c < columns.size() && c < columnNames.size(); ++c) {
+            if (columns.at(c) && (mentions(text, columnNames.at(c)) || mentions(text, originNames.at(c))))
+                return true;
+        }
+        return false;
+    }
+
+    // The row at `index` is read again when next shown.
+    void forgetRow(int index)
+    {
+        const auto page = pages.find(index / kPageSize);
+        if (page != pages.end())
+            page->loaded[index % kPageSize] = false;
+        if (index == cur)
+            currentRowValid = false;
+        matchesValid = false;
+    }
+
+    // The known ids changed from `index` on: the pages from there and the statements that follow the
+    // ids are dropped (a statement restarted skips the known ids, which still begin the view).
+    void idsChangedFrom(int index)
+    {
+        for (auto page = pages.begin(); page != pages.end();) {
+            if (page.key() >= index / kPageSize)
+                page = pages.erase(page);
+            else
+                ++page;
+        }
+        stream.finalize();
+        idStream.finalize();
+        resume.finalize();
+        resumeNext = -1;
+        lastWindowEnd = -1;
+        matchesValid = false;
+        currentRowValid = false;
+    }
+
+    void removeId(int index)
+    {
+        ids.remove(index);
+        if (!complete && count > 0)
+            --count;
+        idsChangedFrom(index);
+    }
+
+    // Puts a stored row among the known ids at its place in the order, found by binary search, and
+    // returns its position: -1 when the row is not in the view, -2 when the place cannot be told (the
+    // ids must be read again). A row that sorts after the known part of an unfinished view is found
+    // by reading on.
+    int placeId(qint64 rowId)
+    {
+        sqlite3 *connection = handle();
+        {
+            QVariantMap params = whereParams;
+            params.insert(QStringLiteral("bike_p"), rowId);
+            const QString condition = whereClause.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(whereClause.mid(7));
+            detail::Statement inView(connection, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :bike_p%3")
+                                                     .arg(fromClause, rowidExpr, condition));
+            inView.bindNamed(params);
+            if (!inView.step())
+                return -1;
+        }
+        // after(i): whether the known row at i comes after the new row in the order. Only plain ascending
+        // columns compare as one row value; another order (a query's DESC, COLLATE, ...) reads the ids again.
+        detail::Statement compare;
+        if (!source.orderBy.isEmpty()) {
+            for (const QString &word : {QStringLiteral("DESC"), QStringLiteral("ASC"), QStringLiteral("COLLATE"),
+                                        QStringLiteral("NULLS"), QStringLiteral("CASE")}) {
+                if (mentions(orderTuple, word))
+                    return -2;
+            }
+            if (orderTuple.contains(QLatin1Char('(')))
+                return -2;
+            compare = detail::Statement(connection, QStringLiteral("SELECT (%1) > (SELECT %1 FROM %2 WHERE %3 = ?1) FROM %2 WHERE %3 = ?2")
+                                                        .arg(orderTuple, fromClause, rowidExpr));
+            compare.bind(1, rowId);
+        }
+        bool failed = false;
+        auto after = [&](int i) {
+            if (!compare.isValid())
+                return ids.at(i) > rowId;
+            compare.reset();
+            compare.bind(2, ids.at(i));
+            if (!compare.step() || sqlite3_column_type(compare.handle(), 0) == SQLITE_NULL) {
+                failed = true; // a row gone meanwhile, or null order values
+                return false;
+            }
+            return compare.int64(0) != 0;
+        };
+        int low = 0;
+        int high = int(ids.size());
+        while (low < high && !failed) {
+            const int middle = low + (high - low) / 2;
+            if (after(middle))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        if (failed)
+            return -2;
+        if (low == ids.size() && !complete) {
+            idsChangedFrom(low);
+            return positionOf(rowId, low);
+        }
+        ids.insert(low, rowId);
+        if (!complete && count >= 0)
+            ++count;
+        if (complete)
+            count = int(ids.size());
+        idsChangedFrom(low);
+        return low;
+    }
+
     const RowView &current()
     {
         if (!currentRowValid) {
@@ -624,7 +757,8 @@ void Dataset::reopenView(bool keepPosition)
     d->whereClause = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QLatin1String(" AND "));
     QStringList order = src.orderBy;
     order.append(d->rowidExpr);
-    d->orderClause = QStringLiteral(" ORDER BY ") + order.join(QLatin1String(", "));
+    d->orderTuple = order.join(QLatin1String(", "));
+    d->orderClause = QStringLiteral(" ORDER BY ") + d->orderTuple;
 
     // Position
     d->cur = -1;
@@ -673,6 +807,31 @@ void Dataset::tableChangedElsewhere()
         return; // the edit goes on; the view is re-read after it
     d->sourceValid = false;
     reopenView(true);
+}
+
+void Dataset::rowChangedElsewhere(qint64 rowId, const QStringList &columns)
+{
+    if (!isOpen() || d->source.tableName.isEmpty() || isEditing())
+        return;
+    const QString viewText = d->whereClause + d->orderClause;
+    bool placeMayChange = false;
+    for (const QString &column : columns) {
+        placeMayChange = placeMayChange || mentions(viewText, column);
+        for (int c = 0; c < d->originNames.size(); ++c) {
+            if (d->originNames.at(c).compare(column, Qt::CaseInsensitive) == 0)
+                placeMayChange = placeMayChange || mentions(viewText, d->columnNames.at(c));
+        }
+    }
+    if (placeMayChange) {
+        tableChangedElsewhere();
+        return;
+    }
+    // A row stream may hold the row's old values ahead of the known ids.
+    d->stream.finalize();
+    const int known = d->ids.indexOf(rowId);
+    if (known >= 0)
+        d->forgetRow(known);
+    d->notifyData();
 }
 
 void Dataset::releaseStatements()
@@ -1259,19 +1418,43 @@ void Dataset::post()
         }
         transaction.commit();
     }
-    const int oldCur = d->state == DatasetState::Insert ? d->insertAt : d->cur;
+    const bool inserted = d->state == DatasetState::Insert;
+    const int oldCur = inserted ? d->insertAt : d->cur;
+    QVector<bool> written = inserted ? QVector<bool>(d->columnNames.size(), true) : d->changed;
     d->state = DatasetState::Browse;
     d->buffer.clear();
     d->modified = false;
-    d->resetRows();
-    int position = d->positionOf(rowId);
+    // The known ids are kept: an edited row that keeps its place is only read again, a row whose place
+    // may have changed (or a new one) is put where the order says.
+    int position = -2;
+    if (!inserted && !d->viewUses(written)) {
+        position = d->cur;
+        d->forgetRow(d->cur);
+    } else {
+        if (!inserted)
+            d->removeId(d->cur);
+        position = d->placeId(rowId);
+    }
+    if (position == -2) {
+        d->resetRows();
+        position = d->positionOf(rowId);
+    }
     if (position < 0)
         position = qMin(oldCur, d->recordCount() - 1);
     d->cur = position;
     d->bof = d->eof = d->cur < 0;
     d->currentRowValid = false;
-    if (d->database)
-        d->database->notifyTableChanged(d->source.tableName, this);
+    if (d->database) {
+        QStringList columns;
+        for (int c = 0; c < written.size() && c < d->originNames.size(); ++c) {
+            if (written.at(c))
+                columns.append(d->originNames.at(c));
+        }
+        if (inserted)
+            d->database->notifyTableChanged(d->source.tableName, this);
+        else
+            d->database->notifyRowChanged(d->source.tableName, this, rowId, columns);
+    }
     d->notifyState();
     d->notifyData();
     d->notifyScroll();

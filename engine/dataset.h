@@ -210,6 +210,8 @@ public:
     void releaseStatements();
     // Another dataset changed the rows of this dataset's table.
     void tableChangedElsewhere();
+    // Another dataset changed these columns of one row of this dataset's table.
+    void rowChangedElsewhere(qint64 rowId, const QStringList &columns);
     // The database name of the table the rows come from ("KOKYAKU"); empty for a read-only query result.
     QString sourceTableName() const;
     // The primary key fields of that table.

@@ -455,3 +455,78 @@ TEST_F(EngineTest, IndexOrderKeepsTheCurrentRecord)
     EXPECT_EQ(table->orderFields(), QStringList{QStringLiteral("KANA")});
     EXPECT_THROW(table->setIndexName(QStringLiteral("NOSUCH")), DatabaseError);
 }
+
+// A post keeps the rows the view already knows: a record whose order field changes moves to its place
+// (within the known rows and past them), one that keeps it stays, a new one goes where the order puts
+// it, and another view of the table shows the stored values.
+TEST_F(EngineTest, PostPutsTheRecordAtItsPlaceInTheOrder)
+{
+    {
+        Database::Transaction transaction(database);
+        for (int id = 1; id <= 600; ++id)
+            database.execute(QStringLiteral("INSERT INTO \"KOKYAKU.DB\" (ID, NAME, KANA) VALUES (:I, :N, 'k')"),
+                             {{QStringLiteral("I"), id}, {QStringLiteral("N"), QStringLiteral("N%1").arg(id * 2, 4, 10, QLatin1Char('0'))}});
+        transaction.commit();
+    }
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    table->setIndexFieldNames(QStringLiteral("NAME"));
+    auto byId = openTable(QStringLiteral("KOKYAKU.DB"));
+    byId->last();
+    auto expectInOrder = [&table] {
+        const QString here = table->fieldByName(QStringLiteral("NAME"))->asString();
+        if (const auto before = table->valueAt(-1, QStringLiteral("NAME"))) {
+            EXPECT_LT(before->toString(), here);
+        }
+        if (const auto after = table->valueAt(1, QStringLiteral("NAME"))) {
+            EXPECT_GT(after->toString(), here);
+        }
+    };
+
+    table->setRecNo(300);
+    ASSERT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), 300);
+    const std::pair<const char *, int> moves[] = {{"N0001", 1}, {"N1101", 550}, {"N9999", 600}, {"N0599", 300}, {"N9999", 600}};
+    for (const auto &[name, recNo] : moves) {
+        table->edit();
+        table->setFieldText(QStringLiteral("NAME"), s(name));
+        table->post();
+        EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), 300) << name;
+        EXPECT_EQ(table->recNo(), recNo) << name;
+        expectInOrder();
+    }
+
+    table->edit();
+    table->setFieldText(QStringLiteral("KANA"), s("ﾔﾏﾀﾞ"));
+    table->post();
+    EXPECT_EQ(table->recNo(), 600);
+    EXPECT_EQ(table->fieldByName(QStringLiteral("KANA"))->asString(), s("ﾔﾏﾀﾞ"));
+
+    table->append();
+    table->fieldByName(QStringLiteral("ID"))->setAsInteger(601);
+    table->setFieldText(QStringLiteral("NAME"), s("N0601"));
+    table->post();
+    EXPECT_EQ(table->recNo(), 300);
+    EXPECT_EQ(table->recordCount(), 601);
+    expectInOrder();
+
+    QStringList names = namesInOrder(*table);
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(names.size(), 601);
+    EXPECT_EQ(names, sorted);
+
+    ASSERT_TRUE(byId->locate(QStringLiteral("ID"), 300));
+    EXPECT_EQ(byId->fieldByName(QStringLiteral("NAME"))->asString(), s("N9999"));
+    EXPECT_EQ(byId->fieldByName(QStringLiteral("KANA"))->asString(), s("ﾔﾏﾀﾞ"));
+    EXPECT_EQ(byId->recordCount(), 601);
+
+    // A record edited out of a filtered view leaves it.
+    byId->setFilter(QStringLiteral("KANA='k'"));
+    byId->setFiltered(true);
+    EXPECT_EQ(byId->recordCount(), 599);
+    ASSERT_TRUE(byId->locate(QStringLiteral("ID"), 10));
+    byId->edit();
+    byId->setFieldText(QStringLiteral("KANA"), s("x"));
+    byId->post();
+    EXPECT_EQ(byId->recordCount(), 598);
+    EXPECT_EQ(byId->fieldByName(QStringLiteral("ID"))->asInteger(), 11);
+}
