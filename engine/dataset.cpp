@@ -125,6 +125,7 @@ struct Dataset::Private {
     bool modified = false;
     qint64 editRowId = 0;
     int insertAt = -1;
+    bool rowsStale = false; // another dataset changed the table during the edit
 
     // Filter and search
     QString filterText;
@@ -173,6 +174,7 @@ struct Dataset::Private {
         matchesValid = false;
         matches.clear();
         currentRowValid = false;
+        rowsStale = false;
     }
 
     // Reads the view's ids up to index `upTo` (or to the end when upTo < 0), storing the rows of `loadPage`.
@@ -803,16 +805,22 @@ void Dataset::tableChangedElsewhere()
 {
     if (!isOpen() || d->source.tableName.isEmpty())
         return;
-    if (isEditing())
-        return; // the edit goes on; the view is re-read after it
+    if (isEditing()) {
+        d->rowsStale = true; // the edit goes on; the view is re-read after it
+        return;
+    }
     d->sourceValid = false;
     reopenView(true);
 }
 
 void Dataset::rowChangedElsewhere(qint64 rowId, const QStringList &columns)
 {
-    if (!isOpen() || d->source.tableName.isEmpty() || isEditing())
+    if (!isOpen() || d->source.tableName.isEmpty())
         return;
+    if (isEditing()) {
+        d->rowsStale = true;
+        return;
+    }
     const QString viewText = d->whereClause + d->orderClause;
     bool placeMayChange = false;
     for (const QString &column : columns) {
@@ -1427,7 +1435,9 @@ void Dataset::post()
     // The known ids are kept: an edited row that keeps its place is only read again, a row whose place
     // may have changed (or a new one) is put where the order says.
     int position = -2;
-    if (!inserted && !d->viewUses(written)) {
+    if (d->rowsStale) {
+        // The known rows are out of date: read them again below.
+    } else if (!inserted && !d->viewUses(written)) {
         position = d->cur;
         d->forgetRow(d->cur);
     } else {
@@ -1435,6 +1445,7 @@ void Dataset::post()
             d->removeId(d->cur);
         position = d->placeId(rowId);
     }
+    d->rowsStale = false;
     if (position == -2) {
         d->resetRows();
         position = d->positionOf(rowId);
@@ -1470,6 +1481,11 @@ void Dataset::cancel()
     d->buffer.clear();
     d->modified = false;
     d->currentRowValid = false;
+    if (d->rowsStale) {
+        d->rowsStale = false;
+        d->sourceValid = false;
+        reopenView(true);
+    }
     d->notifyState();
     d->notifyRecord(nullptr);
     d->run(DatasetEvent::AfterCancel);

@@ -530,3 +530,27 @@ TEST_F(EngineTest, PostPutsTheRecordAtItsPlaceInTheOrder)
     EXPECT_EQ(byId->recordCount(), 598);
     EXPECT_EQ(byId->fieldByName(QStringLiteral("ID"))->asInteger(), 11);
 }
+
+// Changes another view stores while this one edits are seen once the edit is posted or cancelled.
+TEST_F(EngineTest, ChangesMadeElsewhereDuringAnEditAreSeenAfterIt)
+{
+    addCustomers({{1, s("山田"), QString()}, {2, s("川田"), QString()}});
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    auto other = openTable(QStringLiteral("KOKYAKU.DB"));
+    for (const bool post : {true, false}) {
+        table->first();
+        table->edit();
+        table->setFieldText(QStringLiteral("KANA"), s("ﾔﾏﾀﾞ"));
+        other->last();
+        other->edit();
+        other->setFieldText(QStringLiteral("NAME"), post ? s("森田") : s("林田"));
+        other->post();
+        other->append();
+        other->fieldByName(QStringLiteral("ID"))->setAsInteger(post ? 3 : 4);
+        other->setFieldText(QStringLiteral("NAME"), s("新規"));
+        other->post();
+        post ? table->post() : table->cancel();
+        EXPECT_EQ(namesInOrder(*table), (post ? QStringList{s("山田"), s("森田"), s("新規")}
+                                              : QStringList{s("山田"), s("森田"), s("林田"), s("新規")}));
+    }
+}
