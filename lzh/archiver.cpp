@@ -149,13 +149,25 @@ int Archiver::run(const QString &commandLine)
     return m_result;
 }
 
+namespace {
+
+// The folder and wildcard mask of a name on a command line ("C:/data/*.*" -> "C:/data/", "*.*").
+struct FilePattern {
+    QString folder;
+    QString mask;
+};
+
+FilePattern splitPattern(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return {slash < 0 ? QStringLiteral("./") : path.left(slash + 1), path.mid(slash + 1)};
+}
+
+} // namespace
+
 QMap<QString, QFileInfo> Archiver::selectFiles(const CommandLine &line)
 {
-    struct Spec {
-        QString folder;
-        QString mask;
-    };
-    QList<Spec> specs;
+    QList<FilePattern> patterns;
     QStringList names = line.names;
     if (names.isEmpty()) {
         if (line.baseFolder.isEmpty())
@@ -165,20 +177,19 @@ QMap<QString, QFileInfo> Archiver::selectFiles(const CommandLine &line)
     for (const QString &name : std::as_const(names)) {
         const QString full = QDir::isAbsolutePath(name) ? name : line.baseFolder + name;
         if (QFileInfo(full).isDir()) {
-            specs.append({full, QStringLiteral("*")});
+            patterns.append({full, QStringLiteral("*")});
             continue;
         }
-        const qsizetype slash = full.lastIndexOf(QLatin1Char('/'));
-        specs.append({slash < 0 ? QStringLiteral(".") : full.left(slash + 1), full.mid(slash + 1)});
+        patterns.append(splitPattern(full));
     }
 
     const QFileInfo archiveInfo(line.archive);
     const QString archive = archiveInfo.exists() ? archiveInfo.canonicalFilePath() : archiveInfo.absoluteFilePath();
     QMap<QString, QFileInfo> files;
-    for (const Spec &spec : std::as_const(specs)) {
-        const QFileInfoList found = QDir(spec.folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const FilePattern &pattern : std::as_const(patterns)) {
+        const QFileInfoList found = QDir(pattern.folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo &info : found) {
-            if (!matchesWildcard(spec.mask, info.fileName()) || info.canonicalFilePath() == archive)
+            if (!matchesWildcard(pattern.mask, info.fileName()) || info.canonicalFilePath() == archive)
                 continue;
             if (!files.contains(info.fileName()))
                 files.insert(info.fileName(), info);
@@ -290,21 +301,14 @@ void Archiver::remove(const CommandLine &line)
 
     if (line.removeMissing) {
         // Entries whose files are gone from the folder of the names.
-        struct Spec {
-            QString folder;
-            QString mask;
-        };
-        QList<Spec> specs;
+        QList<FilePattern> patterns;
         QStringList names = line.names;
         if (names.isEmpty())
             names.append(QStringLiteral("*"));
-        for (const QString &name : std::as_const(names)) {
-            const QString full = QDir::isAbsolutePath(name) ? name : line.baseFolder + name;
-            const qsizetype slash = full.lastIndexOf(QLatin1Char('/'));
-            specs.append({slash < 0 ? QStringLiteral("./") : full.left(slash + 1), full.mid(slash + 1)});
-        }
+        for (const QString &name : std::as_const(names))
+            patterns.append(splitPattern(QDir::isAbsolutePath(name) ? name : line.baseFolder + name));
         for (const Entry &entry : reader.entries()) {
-            const bool gone = !entry.isDirectory() && std::any_of(specs.begin(), specs.end(), [&](const Spec &s) {
+            const bool gone = !entry.isDirectory() && std::any_of(patterns.begin(), patterns.end(), [&](const FilePattern &s) {
                 return matchesWildcard(s.mask, entry.fileName()) && !QFileInfo::exists(s.folder + entry.path);
             });
             if (gone)
