@@ -5,6 +5,8 @@
 #include "engineerrors.h"
 #include "fieldvalue_p.h"
 #include "filterexpression.h"
+#include "rowcache_p.h"
+#include "rowwriter_p.h"
 #include "sqlite_p.h"
 
 #include <QHash>
@@ -17,30 +19,11 @@ namespace db {
 
 namespace {
 
-constexpr int kPageSize = 256;
-constexpr int kMaxPages = 8;
 constexpr int kEventCount = int(DatasetEvent::AfterScroll) + 1;
 
-using Row = QVector<QVariant>;
-
-// The rows of one page, column after column in one block, so that a page costs one allocation.
-struct Page {
-    QVector<QVariant> cells;
-    std::vector<bool> loaded;
-    quint64 lastUse = 0;
-};
-
-// One row of a page. It shares the page's block, so it stays valid when the page is dropped.
-struct RowView {
-    QVector<QVariant> cells;
-    int offset = 0;
-    int columns = 0;
-    bool isEmpty() const { return columns == 0; }
-    int size() const { return columns; }
-    const QVariant &at(int column) const { return cells.at(offset + column); }
-    QVariant value(int column) const { return column >= 0 && column < columns ? at(column) : QVariant(); }
-    Row toRow() const { return isEmpty() ? Row() : cells.mid(offset, columns); }
-};
+using detail::Row;
+using detail::RowView;
+using detail::mentions;
 
 // Replaces the "?" placeholders of a generated condition by named parameters.
 QString nameParameters(const QString &condition, const QVariantList &values, const QString &prefix, QVariantMap &params)
@@ -57,21 +40,6 @@ QString nameParameters(const QString &condition, const QVariantList &values, con
         }
     }
     return out;
-}
-
-// Whether the SQL text names the column (as a whole word, any case).
-bool mentions(const QString &text, const QString &name)
-{
-    if (name.isEmpty())
-        return false;
-    auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
-    for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(name, at + 1, Qt::CaseInsensitive)) {
-        const qsizetype end = at + name.size();
-        if ((at == 0 || !wordChar(text.at(at - 1))) && (end >= text.size() || !wordChar(text.at(end))))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -100,19 +68,7 @@ struct Dataset::Private {
     QString orderTuple;  // the order expressions, row id last: "\"NAME\", rowid"
 
     // Rows
-    QVector<qint64> ids;
-    bool complete = false;
-    detail::Statement stream;   // rows in view order, kept while the reader follows it
-    int streamPos = 0;
-    detail::Statement idStream; // ids only
-    int idStreamPos = 0;
-    mutable int count = -1;
-    QHash<int, Page> pages;
-    quint64 useCounter = 0;
-    detail::Statement rowStatement;
-    detail::Statement resume;
-    int resumeNext = -1;
-    int lastWindowEnd = -1;
+    detail::RowCache rows;
     int cur = -1;
     bool bof = true;
     bool eof = true;
@@ -162,233 +118,16 @@ struct Dataset::Private {
 
     void resetRows()
     {
-        stream.finalize();
-        idStream.finalize();
-        rowStatement.finalize();
-        resume.finalize();
-        resumeNext = -1;
-        ids.clear();
-        complete = false;
-        count = -1;
-        pages.clear();
+        rows.clear();
         matchesValid = false;
         matches.clear();
         currentRowValid = false;
         rowsStale = false;
     }
 
-    // Reads the view's ids up to index `upTo` (or to the end when upTo < 0), storing the rows of `loadPage`.
-    // Reads the view's ids up to index `upTo` (or to the end when upTo < 0). When `loadPage` is given and the
-    // row stream stands at the end of the known ids, the rows of that page are kept as they pass; otherwise
-    // only ids are read, through a lighter statement, and rows are fetched later by their ids.
-    void fetchIds(int upTo, int loadPage)
-    {
-        if (complete)
-            return;
-        const bool useRows = loadPage >= 0 && (stream.isValid() ? streamPos == ids.size() : ids.isEmpty());
-        if (useRows) {
-            if (!stream.isValid()) {
-                stream = detail::Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3%4%5")
-                                                         .arg(rowidExpr, source.selectList, fromClause, whereClause,
-                                                              orderClause));
-                stream.bindNamed(whereParams);
-                streamPos = 0;
-            }
-            const int columns = int(columnNames.size());
-            sqlite3_stmt *s = stream.handle();
-            while (upTo < 0 || ids.size() <= upTo) {
-                if (!stream.step()) {
-                    finish();
-                    return;
-                }
-                const int index = int(ids.size());
-                ids.append(sqlite3_column_int64(s, 0));
-                ++streamPos;
-                if (index / kPageSize == loadPage)
-                    storeFrom(s, index, columns);
-            }
-            return;
-        }
-        if (!idStream.isValid() || idStreamPos != ids.size()) {
-            idStream = detail::Statement(handle(), QStringLiteral("SELECT %1 FROM %2%3%4")
-                                                       .arg(rowidExpr, fromClause, whereClause, orderClause));
-            idStream.bindNamed(whereParams);
-            idStreamPos = 0;
-            // Skip the ids already known (the statement was released in between).
-            while (idStreamPos < ids.size()) {
-                if (!idStream.step()) {
-                    ids.resize(idStreamPos);
-                    finish();
-                    return;
-                }
-                ++idStreamPos;
-            }
-        }
-        sqlite3_stmt *s = idStream.handle();
-        while (upTo < 0 || ids.size() <= upTo) {
-            if (!idStream.step()) {
-                finish();
-                return;
-            }
-            ids.append(sqlite3_column_int64(s, 0));
-            ++idStreamPos;
-        }
-    }
-
-    void finish()
-    {
-        complete = true;
-        stream.finalize();
-        idStream.finalize();
-        count = int(ids.size());
-    }
-
-    Page &pageFor(int page)
-    {
-        auto it = pages.find(page);
-        if (it == pages.end()) {
-            if (pages.size() >= kMaxPages) {
-                auto oldest = pages.begin();
-                for (auto p = pages.begin(); p != pages.end(); ++p) {
-                    if (p.value().lastUse < oldest.value().lastUse)
-                        oldest = p;
-                }
-                pages.erase(oldest);
-            }
-            Page fresh;
-            fresh.cells.resize(qsizetype(kPageSize) * columnNames.size());
-            fresh.loaded.assign(kPageSize, false);
-            it = pages.insert(page, std::move(fresh));
-        }
-        it->lastUse = ++useCounter;
-        return *it;
-    }
-
-    // Stores the statement's current row (row id in column 0) as the row at `index`.
-    void storeFrom(sqlite3_stmt *statement, int index, int columns)
-    {
-        Page &page = pageFor(index / kPageSize);
-        QVariant *cells = page.cells.data() + qsizetype(index % kPageSize) * columns;
-        for (int c = 0; c < columns; ++c)
-            cells[c] = detail::columnValue(statement, c + 1);
-        page.loaded[index % kPageSize] = true;
-    }
-
-    bool exists(int index)
-    {
-        if (index < 0)
-            return false;
-        if (index < ids.size())
-            return true;
-        const int page = index / kPageSize;
-        fetchIds(qMin(index + kPageSize, (page + 1) * kPageSize - 1), page);
-        return index < ids.size();
-    }
-
-    RowView viewOf(int index)
-    {
-        const Page &page = pageFor(index / kPageSize);
-        const int columns = int(columnNames.size());
-        return RowView{page.cells, (index % kPageSize) * columns, columns};
-    }
-
-    RowView rowAt(int index)
-    {
-        const int page = index / kPageSize;
-        if (columnNames.isEmpty())
-            return {};
-        if (pageFor(page).loaded[index % kPageSize])
-            return viewOf(index);
-        if (index >= ids.size())
-            fetchIds((page + 1) * kPageSize - 1, page);
-        if (pageFor(page).loaded[index % kPageSize])
-            return viewOf(index);
-        // In row-id order (integer keys, query results) the passed rows are read on with a range scan.
-        if (source.orderBy.isEmpty() && (index == resumeNext || index == lastWindowEnd) && resumeRows(index, page))
-            return viewOf(index);
-        // Passed rows of this page: fetch a window of them by their ids with one statement.
-        constexpr int kWindow = 64;
-        if (!rowStatement.isValid()) {
-            QStringList marks;
-            for (int i = 1; i <= kWindow; ++i)
-                marks.append(QStringLiteral("?%1").arg(i));
-            rowStatement = detail::Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
-                                                           .arg(rowidExpr, source.selectList, fromClause,
-                                                                marks.join(QLatin1String(", "))));
-        }
-        const int columns = int(columnNames.size());
-        // Reading on from the last window takes a whole window; a single jump (a search) takes a few rows.
-        const int window = index == lastWindowEnd ? kWindow : 8;
-        const int last = qMin(qMin(int(ids.size()), (page + 1) * kPageSize), index + window);
-        lastWindowEnd = last;
-        QHash<qint64, int> wanted;
-        rowStatement.reset();
-        {
-            const Page &filled = pageFor(page);
-            for (int i = index; i < last; ++i) {
-                if (!filled.loaded[i % kPageSize]) {
-                    wanted.insert(ids.at(i), i);
-                    rowStatement.bind(int(wanted.size()), ids.at(i));
-                }
-            }
-        }
-        sqlite3_stmt *statement = rowStatement.handle();
-        while (rowStatement.step()) {
-            const int at = wanted.value(sqlite3_column_int64(statement, 0), -1);
-            if (at >= 0)
-                storeFrom(statement, at, columns);
-        }
-        rowStatement.reset();
-        // A row deleted meanwhile reads as empty values.
-        Page &filled = pageFor(page);
-        for (int i = index; i < last; ++i)
-            filled.loaded[i % kPageSize] = true;
-        return viewOf(index);
-    }
-
-    // Reads the rows from `index` to the end of its page with one forward range statement, which is resumed
-    // while the reader goes on page by page. False when the rows are not where the ids say.
-    bool resumeRows(int index, int page)
-    {
-        if (!resume.isValid() || resumeNext != index) {
-            resume = detail::Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3%4 %5 %1 >= :bike_r ORDER BY %1")
-                                                     .arg(rowidExpr, source.selectList, fromClause, whereClause,
-                                                          whereClause.isEmpty() ? QStringLiteral("WHERE") : QStringLiteral("AND")));
-            QVariantMap params = whereParams;
-            params.insert(QStringLiteral("bike_r"), ids.at(index));
-            resume.bindNamed(params);
-        }
-        const int columns = int(columnNames.size());
-        const int last = qMin(int(ids.size()), (page + 1) * kPageSize);
-        sqlite3_stmt *statement = resume.handle();
-        for (int i = index; i < last; ++i) {
-            if (!resume.step() || sqlite3_column_int64(statement, 0) != ids.at(i)) {
-                resume.finalize();
-                return i > index;
-            }
-            storeFrom(statement, i, columns);
-        }
-        resumeNext = last;
-        return true;
-    }
-
-    // Position of the row id in the view, reading further ids as needed; -1 when it is not in the view.
-    int positionOf(qint64 rowId, int from = 0)
-    {
-        for (int i = qMax(0, from); i < ids.size(); ++i) {
-            if (ids.at(i) == rowId)
-                return i;
-        }
-        while (!complete) {
-            const int before = int(ids.size());
-            fetchIds(before + 4095, -1);
-            for (int i = before; i < ids.size(); ++i) {
-                if (ids.at(i) == rowId)
-                    return i;
-            }
-        }
-        return -1;
-    }
+    bool exists(int index) { return rows.exists(index); }
+    RowView rowAt(int index) { return rows.row(index); }
+    int positionOf(qint64 rowId, int from = 0) { return rows.positionOf(rowId, from); }
 
     // Whether the view's condition (filter, master range) or order uses one of the columns.
     bool viewUses(const QVector<bool> &columns) const
@@ -404,107 +143,30 @@ struct Dataset::Private {
     // The row at `index` is read again when next shown.
     void forgetRow(int index)
     {
-        const auto page = pages.find(index / kPageSize);
-        if (page != pages.end())
-            page->loaded[index % kPageSize] = false;
+        rows.forget(index);
         if (index == cur)
             currentRowValid = false;
         matchesValid = false;
     }
 
-    // The known ids changed from `index` on: the pages from there and the statements that follow the
-    // ids are dropped (a statement restarted skips the known ids, which still begin the view).
-    void idsChangedFrom(int index)
+    // The known ids changed: what was derived from them is dropped.
+    void idsChanged()
     {
-        for (auto page = pages.begin(); page != pages.end();) {
-            if (page.key() >= index / kPageSize)
-                page = pages.erase(page);
-            else
-                ++page;
-        }
-        stream.finalize();
-        idStream.finalize();
-        resume.finalize();
-        resumeNext = -1;
-        lastWindowEnd = -1;
         matchesValid = false;
         currentRowValid = false;
     }
 
     void removeId(int index)
     {
-        ids.remove(index);
-        if (!complete && count > 0)
-            --count;
-        idsChangedFrom(index);
+        rows.remove(index);
+        idsChanged();
     }
 
-    // Puts a stored row among the known ids at its place in the order, found by binary search, and
-    // returns its position: -1 when the row is not in the view, -2 when the place cannot be told (the
-    // ids must be read again). A row that sorts after the known part of an unfinished view is found
-    // by reading on.
     int placeId(qint64 rowId)
     {
-        sqlite3 *connection = handle();
-        {
-            QVariantMap params = whereParams;
-            params.insert(QStringLiteral("bike_p"), rowId);
-            const QString condition = whereClause.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(whereClause.mid(7));
-            detail::Statement inView(connection, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :bike_p%3")
-                                                     .arg(fromClause, rowidExpr, condition));
-            inView.bindNamed(params);
-            if (!inView.step())
-                return -1;
-        }
-        // after(i): whether the known row at i comes after the new row in the order. Only plain ascending
-        // columns compare as one row value; another order (a query's DESC, COLLATE, ...) reads the ids again.
-        detail::Statement compare;
-        if (!source.orderBy.isEmpty()) {
-            for (const QString &word : {QStringLiteral("DESC"), QStringLiteral("ASC"), QStringLiteral("COLLATE"),
-                                        QStringLiteral("NULLS"), QStringLiteral("CASE")}) {
-                if (mentions(orderTuple, word))
-                    return -2;
-            }
-            if (orderTuple.contains(QLatin1Char('(')))
-                return -2;
-            compare = detail::Statement(connection, QStringLiteral("SELECT (%1) > (SELECT %1 FROM %2 WHERE %3 = ?1) FROM %2 WHERE %3 = ?2")
-                                                        .arg(orderTuple, fromClause, rowidExpr));
-            compare.bind(1, rowId);
-        }
-        bool failed = false;
-        auto after = [&](int i) {
-            if (!compare.isValid())
-                return ids.at(i) > rowId;
-            compare.reset();
-            compare.bind(2, ids.at(i));
-            if (!compare.step() || sqlite3_column_type(compare.handle(), 0) == SQLITE_NULL) {
-                failed = true; // a row gone meanwhile, or null order values
-                return false;
-            }
-            return compare.int64(0) != 0;
-        };
-        int low = 0;
-        int high = int(ids.size());
-        while (low < high && !failed) {
-            const int middle = low + (high - low) / 2;
-            if (after(middle))
-                high = middle;
-            else
-                low = middle + 1;
-        }
-        if (failed)
-            return -2;
-        if (low == ids.size() && !complete) {
-            idsChangedFrom(low);
-            return positionOf(rowId, low);
-        }
-        ids.insert(low, rowId);
-        if (!complete && count >= 0)
-            ++count;
-        if (complete)
-            count = int(ids.size());
-        idsChangedFrom(low);
-        return low;
+        const int position = rows.place(rowId);
+        idsChanged();
+        return position;
     }
 
     const RowView &current()
@@ -516,16 +178,14 @@ struct Dataset::Private {
         return currentRow;
     }
 
-    int recordCount()
+    int recordCount() { return rows.count(); }
+
+    QList<detail::WriteColumn> writeColumns() const
     {
-        if (complete)
-            return int(ids.size());
-        if (count < 0) {
-            detail::Statement counter(handle(), QStringLiteral("SELECT count(*) FROM %1%2").arg(fromClause, whereClause));
-            counter.bindNamed(whereParams);
-            count = counter.step() ? int(counter.int64(0)) : 0;
-        }
-        return count;
+        QList<detail::WriteColumn> columns;
+        for (int c = 0; c < columnNames.size(); ++c)
+            columns.append({originNames.at(c), columnDefs.at(c).type == FieldType::AutoInc});
+        return columns;
     }
 
     void notifyState()
@@ -566,6 +226,7 @@ Dataset::Dataset(Database *database, QObject *parent) : QObject(parent), d(std::
 {
     d->q = this;
     d->database = database;
+    d->rows.setConnection([this] { return d->handle(); });
 }
 
 Dataset::~Dataset()
@@ -664,7 +325,7 @@ QString Dataset::linkCondition(QVariantMap *) const { return {}; }
 // Builds the view (source, link, filter) and positions on the remembered record or the first one.
 void Dataset::reopenView(bool keepPosition)
 {
-    const qint64 keep = keepPosition && d->cur >= 0 && d->cur < d->ids.size() ? d->ids.at(d->cur) : 0;
+    const qint64 keep = keepPosition && d->cur >= 0 && d->cur < d->rows.knownIds() ? d->rows.idAt(d->cur) : 0;
     const int oldCur = d->cur;
     d->resetRows();
     if (!d->sourceValid) {
@@ -761,6 +422,17 @@ void Dataset::reopenView(bool keepPosition)
     order.append(d->rowidExpr);
     d->orderTuple = order.join(QLatin1String(", "));
     d->orderClause = QStringLiteral(" ORDER BY ") + d->orderTuple;
+    detail::ViewQuery view;
+    view.rowidExpr = d->rowidExpr;
+    view.selectList = src.selectList;
+    view.fromClause = d->fromClause;
+    view.whereClause = d->whereClause;
+    view.whereParams = d->whereParams;
+    view.orderBy = src.orderBy;
+    view.orderTuple = d->orderTuple;
+    view.orderClause = d->orderClause;
+    view.columns = int(d->columnNames.size());
+    d->rows.reset(view);
 
     // Position
     d->cur = -1;
@@ -834,9 +506,7 @@ void Dataset::rowChangedElsewhere(qint64 rowId, const QStringList &columns)
         tableChangedElsewhere();
         return;
     }
-    // A row stream may hold the row's old values ahead of the known ids.
-    d->stream.finalize();
-    const int known = d->ids.indexOf(rowId);
+    const int known = d->rows.ids().indexOf(rowId);
     if (known >= 0)
         d->forgetRow(known);
     d->notifyData();
@@ -844,11 +514,7 @@ void Dataset::rowChangedElsewhere(qint64 rowId, const QStringList &columns)
 
 void Dataset::releaseStatements()
 {
-    d->stream.finalize();
-    d->idStream.finalize();
-    d->rowStatement.finalize();
-    d->resume.finalize();
-    d->resumeNext = -1;
+    d->rows.releaseStatements();
 }
 
 // ---------------------------------------------------------------- fields
@@ -1011,13 +677,13 @@ void Dataset::last()
 {
     checkOpen();
     checkBrowseMode();
-    d->fetchIds(-1, -1);
-    if (d->ids.isEmpty()) {
+    d->rows.readAllIds();
+    if (d->rows.knownIds() == 0) {
         d->bof = d->eof = true;
         return;
     }
     d->run(DatasetEvent::BeforeScroll);
-    d->cur = int(d->ids.size()) - 1;
+    d->cur = d->rows.knownIds() - 1;
     d->currentRowValid = false;
     d->eof = true;
     d->bof = false;
@@ -1037,8 +703,8 @@ int Dataset::moveBy(int distance)
         target = 0;
         clamped = true;
     } else if (!d->exists(target)) {
-        d->fetchIds(-1, -1);
-        target = int(d->ids.size()) - 1;
+        d->rows.readAllIds();
+        target = d->rows.knownIds() - 1;
         clamped = true;
     }
     const int moved = target - d->cur;
@@ -1249,8 +915,8 @@ bool Dataset::findPrior()
 bool Dataset::findLast()
 {
     checkOpen();
-    d->fetchIds(-1, -1);
-    return findNextFrom(int(d->ids.size()) - 1, false);
+    d->rows.readAllIds();
+    return findNextFrom(d->rows.knownIds() - 1, false);
 }
 
 bool Dataset::findNextFrom(int from, bool forward)
@@ -1286,12 +952,9 @@ bool Dataset::findNextFrom(int from, bool forward)
         d->run(DatasetEvent::AfterScroll);
     };
     auto exists = [this](int i) {
-        if (i < d->ids.size())
-            return i >= 0;
-        d->fetchIds(i + 4095, -1);
-        return i < d->ids.size();
+        return d->rows.idExists(i);
     };
-    auto idAt = [this](int i) { return d->ids.at(i); };
+    auto idAt = [this](int i) { return d->rows.idAt(i); };
     return findMatch(this, from, forward, moveTo, exists, idAt, d->matches);
 }
 
@@ -1314,7 +977,7 @@ void Dataset::edit()
     d->buffer = d->current().toRow();
     d->buffer.resize(d->columnNames.size());
     d->changed = QVector<bool>(d->columnNames.size(), false);
-    d->editRowId = d->ids.at(d->cur);
+    d->editRowId = d->rows.idAt(d->cur);
     d->modified = false;
     d->state = DatasetState::Edit;
     d->notifyState();
@@ -1385,44 +1048,11 @@ void Dataset::post()
     qint64 rowId = d->editRowId;
     {
         Database::Transaction transaction(*d->database);
+        detail::RowWriter writer(connection, table, d->writeColumns());
         if (d->state == DatasetState::Insert) {
-            QStringList columns;
-            QStringList marks;
-            QVariantList values;
-            for (int c = 0; c < d->columnNames.size(); ++c) {
-                const QString origin = d->originNames.at(c);
-                if (origin.isEmpty() || (d->columnDefs.at(c).type == FieldType::AutoInc && d->buffer.at(c).isNull()))
-                    continue;
-                columns.append(detail::quoteIdentifier(origin));
-                marks.append(QStringLiteral("?"));
-                values.append(d->buffer.at(c));
-            }
-            detail::Statement insert(connection, columns.isEmpty()
-                                                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                           .arg(table, columns.join(QLatin1String(", ")),
-                                                                marks.join(QLatin1String(", "))));
-            insert.bindAll(values);
-            insert.step();
-            rowId = sqlite3_last_insert_rowid(connection);
-        } else {
-            QStringList sets;
-            QVariantList values;
-            for (int c = 0; c < d->columnNames.size(); ++c) {
-                if (!d->changed.value(c) || d->originNames.at(c).isEmpty())
-                    continue;
-                sets.append(detail::quoteIdentifier(d->originNames.at(c)) + QLatin1String(" = ?"));
-                values.append(d->buffer.at(c));
-            }
-            if (!sets.isEmpty()) {
-                values.append(rowId);
-                detail::Statement update(connection, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                                         .arg(table, sets.join(QLatin1String(", "))));
-                update.bindAll(values);
-                update.step();
-                if (sqlite3_changes(connection) == 0)
-                    throw DatabaseError(QStringLiteral("レコードはほかで削除されています"));
-            }
+            rowId = writer.insert(d->buffer);
+        } else if (!writer.update(rowId, d->buffer, d->changed)) {
+            throw DatabaseError(QStringLiteral("レコードはほかで削除されています"));
         }
         transaction.commit();
     }
@@ -1506,13 +1136,11 @@ void Dataset::deleteRecord()
         cancel();
     d->run(DatasetEvent::BeforeDelete);
     d->run(DatasetEvent::BeforeScroll);
-    const qint64 rowId = d->ids.at(d->cur);
+    const qint64 rowId = d->rows.idAt(d->cur);
     const QString table = d->source.table.section(QLatin1Char(' '), 0, 0);
     {
         Database::Transaction transaction(*d->database);
-        detail::Statement remove(d->handle(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(table));
-        remove.bind(1, rowId);
-        remove.step();
+        detail::RowWriter(d->handle(), table, d->writeColumns()).remove(rowId);
         transaction.commit();
     }
     const int oldCur = d->cur;
@@ -1549,9 +1177,9 @@ void Dataset::on(DatasetEvent event, Handler handler) { d->handlers[size_t(event
 
 Bookmark Dataset::bookmark() const
 {
-    if (!isOpen() || d->cur < 0 || d->cur >= d->ids.size())
+    if (!isOpen() || d->cur < 0 || d->cur >= d->rows.knownIds())
         return {};
-    return {d->ids.at(d->cur), true};
+    return {d->rows.idAt(d->cur), true};
 }
 
 void Dataset::gotoBookmark(const Bookmark &bookmark)

@@ -1,0 +1,392 @@
+#include "rowcache_p.h"
+
+#include "engineerrors.h"
+
+namespace db::detail {
+
+bool mentions(const QString &text, const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + name.size();
+        if ((at == 0 || !wordChar(text.at(at - 1))) && (end >= text.size() || !wordChar(text.at(end))))
+            return true;
+    }
+    return false;
+}
+
+RowCache::RowCache(int pageSize, int maxPages) : m_pageSize(qMax(1, pageSize)), m_maxPages(qMax(1, maxPages)) {}
+
+void RowCache::setConnection(std::function<sqlite3 *()> connection) { m_connection = std::move(connection); }
+
+void RowCache::reset(const ViewQuery &view)
+{
+    clear();
+    m_view = view;
+}
+
+void RowCache::clear()
+{
+    m_stream.finalize();
+    m_idStream.finalize();
+    m_rowStatement.finalize();
+    m_resume.finalize();
+    m_resumeNext = -1;
+    m_lastWindowEnd = -1;
+    m_ids.clear();
+    m_complete = false;
+    m_count = -1;
+    m_pages.clear();
+}
+
+void RowCache::releaseStatements()
+{
+    m_stream.finalize();
+    m_idStream.finalize();
+    m_rowStatement.finalize();
+    m_resume.finalize();
+    m_resumeNext = -1;
+}
+
+QList<int> RowCache::pagesHeld() const
+{
+    QList<int> held = m_pages.keys();
+    std::sort(held.begin(), held.end());
+    return held;
+}
+
+// Reads the view's ids up to index `upTo` (or to the end when upTo < 0). When `loadPage` is given and the
+// row stream stands at the end of the known ids, the rows of that page are kept as they pass; otherwise
+// only ids are read, through a lighter statement, and rows are fetched later by their ids.
+void RowCache::fetchIds(int upTo, int loadPage)
+{
+    if (m_complete)
+        return;
+    const bool useRows = loadPage >= 0 && (m_stream.isValid() ? m_streamPos == m_ids.size() : m_ids.isEmpty());
+    if (useRows) {
+        if (!m_stream.isValid()) {
+            m_stream = Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3%4%5")
+                                               .arg(m_view.rowidExpr, m_view.selectList, m_view.fromClause,
+                                                    m_view.whereClause, m_view.orderClause));
+            m_stream.bindNamed(m_view.whereParams);
+            m_streamPos = 0;
+        }
+        sqlite3_stmt *s = m_stream.handle();
+        while (upTo < 0 || m_ids.size() <= upTo) {
+            if (!m_stream.step()) {
+                finish();
+                return;
+            }
+            const int index = int(m_ids.size());
+            m_ids.append(sqlite3_column_int64(s, 0));
+            ++m_streamPos;
+            if (index / m_pageSize == loadPage)
+                storeFrom(s, index);
+        }
+        return;
+    }
+    if (!m_idStream.isValid() || m_idStreamPos != m_ids.size()) {
+        m_idStream = Statement(handle(), QStringLiteral("SELECT %1 FROM %2%3%4")
+                                             .arg(m_view.rowidExpr, m_view.fromClause, m_view.whereClause,
+                                                  m_view.orderClause));
+        m_idStream.bindNamed(m_view.whereParams);
+        m_idStreamPos = 0;
+        // Skip the ids already known (the statement was released in between).
+        while (m_idStreamPos < m_ids.size()) {
+            if (!m_idStream.step()) {
+                m_ids.resize(m_idStreamPos);
+                finish();
+                return;
+            }
+            ++m_idStreamPos;
+        }
+    }
+    sqlite3_stmt *s = m_idStream.handle();
+    while (upTo < 0 || m_ids.size() <= upTo) {
+        if (!m_idStream.step()) {
+            finish();
+            return;
+        }
+        m_ids.append(sqlite3_column_int64(s, 0));
+        ++m_idStreamPos;
+    }
+}
+
+void RowCache::finish()
+{
+    m_complete = true;
+    m_stream.finalize();
+    m_idStream.finalize();
+    m_count = int(m_ids.size());
+}
+
+bool RowCache::idExists(int index)
+{
+    if (index < m_ids.size())
+        return index >= 0;
+    fetchIds(index + 4095, -1);
+    return index < m_ids.size();
+}
+
+void RowCache::readAllIds() { fetchIds(-1, -1); }
+
+Page &RowCache::pageFor(int page)
+{
+    auto it = m_pages.find(page);
+    if (it == m_pages.end()) {
+        if (m_pages.size() >= m_maxPages) {
+            auto oldest = m_pages.begin();
+            for (auto p = m_pages.begin(); p != m_pages.end(); ++p) {
+                if (p.value().lastUse < oldest.value().lastUse)
+                    oldest = p;
+            }
+            m_pages.erase(oldest);
+        }
+        Page fresh;
+        fresh.cells.resize(qsizetype(m_pageSize) * m_view.columns);
+        fresh.loaded.assign(size_t(m_pageSize), false);
+        it = m_pages.insert(page, std::move(fresh));
+    }
+    it->lastUse = ++m_useCounter;
+    return *it;
+}
+
+// Stores the statement's current row (row id in column 0) as the row at `index`.
+void RowCache::storeFrom(sqlite3_stmt *statement, int index)
+{
+    const int columns = m_view.columns;
+    Page &page = pageFor(index / m_pageSize);
+    QVariant *cells = page.cells.data() + qsizetype(index % m_pageSize) * columns;
+    for (int c = 0; c < columns; ++c)
+        cells[c] = columnValue(statement, c + 1);
+    page.loaded[size_t(index % m_pageSize)] = true;
+}
+
+bool RowCache::exists(int index)
+{
+    if (index < 0)
+        return false;
+    if (index < m_ids.size())
+        return true;
+    const int page = index / m_pageSize;
+    fetchIds(qMin(index + m_pageSize, (page + 1) * m_pageSize - 1), page);
+    return index < m_ids.size();
+}
+
+int RowCache::count()
+{
+    if (m_complete)
+        return int(m_ids.size());
+    if (m_count < 0) {
+        Statement counter(handle(), QStringLiteral("SELECT count(*) FROM %1%2").arg(m_view.fromClause, m_view.whereClause));
+        counter.bindNamed(m_view.whereParams);
+        m_count = counter.step() ? int(counter.int64(0)) : 0;
+    }
+    return m_count;
+}
+
+RowView RowCache::viewOf(int index)
+{
+    const Page &page = pageFor(index / m_pageSize);
+    return RowView{page.cells, (index % m_pageSize) * m_view.columns, m_view.columns};
+}
+
+RowView RowCache::row(int index)
+{
+    const int page = index / m_pageSize;
+    const size_t slot = size_t(index % m_pageSize);
+    if (m_view.columns == 0)
+        return {};
+    if (pageFor(page).loaded[slot])
+        return viewOf(index);
+    if (index >= m_ids.size())
+        fetchIds((page + 1) * m_pageSize - 1, page);
+    if (pageFor(page).loaded[slot])
+        return viewOf(index);
+    // In row-id order (integer keys, query results) the passed rows are read on with a range scan.
+    if (m_view.orderBy.isEmpty() && (index == m_resumeNext || index == m_lastWindowEnd) && resumeRows(index, page))
+        return viewOf(index);
+    // Passed rows of this page: fetch a window of them by their ids with one statement.
+    constexpr int kWindow = 64;
+    if (!m_rowStatement.isValid()) {
+        QStringList marks;
+        for (int i = 1; i <= kWindow; ++i)
+            marks.append(QStringLiteral("?%1").arg(i));
+        m_rowStatement = Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                                                 .arg(m_view.rowidExpr, m_view.selectList, m_view.fromClause,
+                                                      marks.join(QLatin1String(", "))));
+    }
+    // Reading on from the last window takes a whole window; a single jump (a search) takes a few rows.
+    const int window = index == m_lastWindowEnd ? kWindow : 8;
+    const int last = qMin(qMin(int(m_ids.size()), (page + 1) * m_pageSize), index + window);
+    m_lastWindowEnd = last;
+    QHash<qint64, int> wanted;
+    m_rowStatement.reset();
+    {
+        const Page &filled = pageFor(page);
+        for (int i = index; i < last; ++i) {
+            if (!filled.loaded[size_t(i % m_pageSize)]) {
+                wanted.insert(m_ids.at(i), i);
+                m_rowStatement.bind(int(wanted.size()), m_ids.at(i));
+            }
+        }
+    }
+    sqlite3_stmt *statement = m_rowStatement.handle();
+    while (m_rowStatement.step()) {
+        const int at = wanted.value(sqlite3_column_int64(statement, 0), -1);
+        if (at >= 0)
+            storeFrom(statement, at);
+    }
+    m_rowStatement.reset();
+    // A row deleted meanwhile reads as empty values.
+    Page &filled = pageFor(page);
+    for (int i = index; i < last; ++i)
+        filled.loaded[size_t(i % m_pageSize)] = true;
+    return viewOf(index);
+}
+
+// Reads the rows from `index` to the end of its page with one forward range statement, which is resumed
+// while the reader goes on page by page. False when the rows are not where the ids say.
+bool RowCache::resumeRows(int index, int page)
+{
+    if (!m_resume.isValid() || m_resumeNext != index) {
+        m_resume = Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3%4 %5 %1 >= :bike_r ORDER BY %1")
+                                           .arg(m_view.rowidExpr, m_view.selectList, m_view.fromClause, m_view.whereClause,
+                                                m_view.whereClause.isEmpty() ? QStringLiteral("WHERE") : QStringLiteral("AND")));
+        QVariantMap params = m_view.whereParams;
+        params.insert(QStringLiteral("bike_r"), m_ids.at(index));
+        m_resume.bindNamed(params);
+    }
+    const int last = qMin(int(m_ids.size()), (page + 1) * m_pageSize);
+    sqlite3_stmt *statement = m_resume.handle();
+    for (int i = index; i < last; ++i) {
+        if (!m_resume.step() || sqlite3_column_int64(statement, 0) != m_ids.at(i)) {
+            m_resume.finalize();
+            return i > index;
+        }
+        storeFrom(statement, i);
+    }
+    m_resumeNext = last;
+    return true;
+}
+
+int RowCache::positionOf(qint64 rowId, int from)
+{
+    for (int i = qMax(0, from); i < m_ids.size(); ++i) {
+        if (m_ids.at(i) == rowId)
+            return i;
+    }
+    while (!m_complete) {
+        const int before = int(m_ids.size());
+        fetchIds(before + 4095, -1);
+        for (int i = before; i < m_ids.size(); ++i) {
+            if (m_ids.at(i) == rowId)
+                return i;
+        }
+    }
+    return -1;
+}
+
+void RowCache::forget(int index)
+{
+    const auto page = m_pages.find(index / m_pageSize);
+    if (page != m_pages.end())
+        page->loaded[size_t(index % m_pageSize)] = false;
+    // A row stream may hold the row's old values ahead of the known ids.
+    m_stream.finalize();
+}
+
+// The known ids changed from `index` on: the pages from there and the statements that follow the ids are
+// dropped (a statement restarted skips the known ids, which still begin the view).
+void RowCache::idsChangedFrom(int index)
+{
+    for (auto page = m_pages.begin(); page != m_pages.end();) {
+        if (page.key() >= index / m_pageSize)
+            page = m_pages.erase(page);
+        else
+            ++page;
+    }
+    m_stream.finalize();
+    m_idStream.finalize();
+    m_resume.finalize();
+    m_resumeNext = -1;
+    m_lastWindowEnd = -1;
+}
+
+void RowCache::remove(int index)
+{
+    m_ids.remove(index);
+    if (!m_complete && m_count > 0)
+        --m_count;
+    idsChangedFrom(index);
+}
+
+int RowCache::place(qint64 rowId)
+{
+    sqlite3 *connection = handle();
+    {
+        QVariantMap params = m_view.whereParams;
+        params.insert(QStringLiteral("bike_p"), rowId);
+        const QString condition = m_view.whereClause.isEmpty() ? QString()
+                                                               : QStringLiteral(" AND (%1)").arg(m_view.whereClause.mid(7));
+        Statement inView(connection, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :bike_p%3")
+                                         .arg(m_view.fromClause, m_view.rowidExpr, condition));
+        inView.bindNamed(params);
+        if (!inView.step())
+            return -1;
+    }
+    // after(i): whether the known row at i comes after the new row in the order. Only plain ascending
+    // columns compare as one row value; another order (a query's DESC, COLLATE, ...) reads the ids again.
+    Statement compare;
+    if (!m_view.orderBy.isEmpty()) {
+        for (const QString &word : {QStringLiteral("DESC"), QStringLiteral("ASC"), QStringLiteral("COLLATE"),
+                                    QStringLiteral("NULLS"), QStringLiteral("CASE")}) {
+            if (mentions(m_view.orderTuple, word))
+                return -2;
+        }
+        if (m_view.orderTuple.contains(QLatin1Char('(')))
+            return -2;
+        compare = Statement(connection, QStringLiteral("SELECT (%1) > (SELECT %1 FROM %2 WHERE %3 = ?1) FROM %2 WHERE %3 = ?2")
+                                            .arg(m_view.orderTuple, m_view.fromClause, m_view.rowidExpr));
+    }
+    bool failed = false;
+    auto after = [&](int i) {
+        if (!compare.isValid())
+            return m_ids.at(i) > rowId;
+        compare.reset(); // clears the bindings too
+        compare.bind(1, rowId);
+        compare.bind(2, m_ids.at(i));
+        if (!compare.step() || sqlite3_column_type(compare.handle(), 0) == SQLITE_NULL) {
+            failed = true; // a row gone meanwhile, or null order values
+            return false;
+        }
+        return compare.int64(0) != 0;
+    };
+    int low = 0;
+    int high = int(m_ids.size());
+    while (low < high && !failed) {
+        const int middle = low + (high - low) / 2;
+        if (after(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    if (failed)
+        return -2;
+    if (low == m_ids.size() && !m_complete) {
+        idsChangedFrom(low);
+        return positionOf(rowId, low);
+    }
+    m_ids.insert(low, rowId);
+    if (!m_complete && m_count >= 0)
+        ++m_count;
+    if (m_complete)
+        m_count = int(m_ids.size());
+    idsChangedFrom(low);
+    return low;
+}
+
+} // namespace db::detail

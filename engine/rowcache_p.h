@@ -1,0 +1,132 @@
+#pragma once
+
+// The rows of a dataset's view, private to the engine: the ordered row ids, the pages of row values that
+// were read, the statements that read them, the position of a row id, and the eviction of old pages.
+
+#include "sqlite_p.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <vector>
+
+namespace db::detail {
+
+using Row = QVector<QVariant>;
+
+// What the cache reads: one table (with its alias), a condition and an order, ending with the row id.
+struct ViewQuery {
+    QString rowidExpr;    // "rowid" or "K.rowid"
+    QString selectList;   // the data columns
+    QString fromClause;   // "\"KOKYAKU\"" or "\"KAZOKU\" K"
+    QString whereClause;  // " WHERE ..." or empty
+    QVariantMap whereParams;
+    QStringList orderBy;  // the order expressions before the row id; empty: row-id order
+    QString orderTuple;   // the order expressions, row id last: "\"NAME\", rowid"
+    QString orderClause;  // " ORDER BY " + orderTuple
+    int columns = 0;      // the data columns of selectList
+};
+
+// The rows of one page, column after column in one block, so that a page costs one allocation.
+struct Page {
+    QVector<QVariant> cells;
+    std::vector<bool> loaded;
+    quint64 lastUse = 0;
+};
+
+// One row of a page. It shares the page's block, so it stays valid when the page is dropped.
+struct RowView {
+    QVector<QVariant> cells;
+    int offset = 0;
+    int columns = 0;
+    bool isEmpty() const { return columns == 0; }
+    int size() const { return columns; }
+    const QVariant &at(int column) const { return cells.at(offset + column); }
+    QVariant value(int column) const { return column >= 0 && column < columns ? at(column) : QVariant(); }
+    Row toRow() const { return isEmpty() ? Row() : cells.mid(offset, columns); }
+};
+
+class RowCache {
+public:
+    // Rows are held in pages of `pageSize` rows; at most `maxPages` pages are kept, the least recently
+    // used one is dropped first.
+    explicit RowCache(int pageSize = 256, int maxPages = 8);
+
+    // The connection of the view; it throws when the database is closed.
+    void setConnection(std::function<sqlite3 *()> connection);
+    // Starts over on a view: nothing is known.
+    void reset(const ViewQuery &view);
+    // Forgets every row and id, keeping the view.
+    void clear();
+    const ViewQuery &view() const { return m_view; }
+
+    // Whether the view has a row at `index`, reading ids as far as needed.
+    bool exists(int index);
+    // The values of the row at `index` (which must exist). A row deleted meanwhile reads as empty values.
+    RowView row(int index);
+    // Whether the view has a row at `index`, reading ids only (in large steps) as far as needed.
+    bool idExists(int index);
+    // Reads every id of the view.
+    void readAllIds();
+    // The number of rows of the view (counted without reading the ids when they are not all known).
+    int count();
+    bool isComplete() const { return m_complete; }
+    int knownIds() const { return int(m_ids.size()); }
+    qint64 idAt(int index) const { return m_ids.at(index); }
+    const QVector<qint64> &ids() const { return m_ids; }
+
+    // Position of the row id in the view, reading further ids as needed; -1 when it is not in the view.
+    int positionOf(qint64 rowId, int from = 0);
+    // Puts a stored row among the known ids at its place in the order, found by binary search, and returns
+    // its position: -1 when the row is not in the view, -2 when the place cannot be told (the ids must be
+    // read again). A row that sorts after the known part of an unfinished view is found by reading on.
+    int place(qint64 rowId);
+    // Drops the id at `index` from the view.
+    void remove(int index);
+    // The row at `index` is read again when next asked for.
+    void forget(int index);
+    // Ends the statements that follow the view (they are started again on demand).
+    void releaseStatements();
+
+    // What the cache holds, for tests.
+    int pageSize() const { return m_pageSize; }
+    int maxPages() const { return m_maxPages; }
+    QList<int> pagesHeld() const;
+
+private:
+    sqlite3 *handle() const { return m_connection(); }
+    void fetchIds(int upTo, int loadPage);
+    void finish();
+    Page &pageFor(int page);
+    void storeFrom(sqlite3_stmt *statement, int index);
+    RowView viewOf(int index);
+    bool resumeRows(int index, int page);
+    void idsChangedFrom(int index);
+
+    int m_pageSize;
+    int m_maxPages;
+    std::function<sqlite3 *()> m_connection;
+    ViewQuery m_view;
+
+    QVector<qint64> m_ids;
+    bool m_complete = false;
+    int m_count = -1;
+    Statement m_stream; // rows in view order, kept while the reader follows it
+    int m_streamPos = 0;
+    Statement m_idStream; // ids only
+    int m_idStreamPos = 0;
+    QHash<int, Page> m_pages;
+    quint64 m_useCounter = 0;
+    Statement m_rowStatement;
+    Statement m_resume;
+    int m_resumeNext = -1;
+    int m_lastWindowEnd = -1;
+};
+
+// Whether the SQL text names the column (as a whole word, any case).
+bool mentions(const QString &text, const QString &name);
+
+} // namespace db::detail

@@ -1,0 +1,140 @@
+#include "enginetest.h"
+
+#include "rowcache_p.h"
+
+using namespace db;
+
+namespace {
+
+// A small table T(ID, NAME, GRP) of `size` rows straight through SQLite, and a cache of four-row pages
+// that keeps two pages.
+class RowCacheTest : public EngineTest {
+protected:
+    void fill(int size)
+    {
+        detail::exec(database.handle(), QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT, GRP INTEGER)"));
+        for (int i = 1; i <= size; ++i)
+            database.execute(QStringLiteral("INSERT INTO T VALUES (:ID, :NAME, :GRP)"),
+                             {{QStringLiteral("ID"), i * 10},
+                              {QStringLiteral("NAME"), QStringLiteral("n%1").arg(i * 10, 4, 10, QLatin1Char('0'))},
+                              {QStringLiteral("GRP"), i % 2}});
+    }
+
+    void openView(const QStringList &orderBy = {}, const QString &where = {})
+    {
+        detail::ViewQuery view;
+        view.rowidExpr = QStringLiteral("rowid");
+        view.selectList = QStringLiteral("\"ID\", \"NAME\", \"GRP\"");
+        view.fromClause = QStringLiteral("\"T\"");
+        view.whereClause = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+        view.orderBy = orderBy;
+        view.orderTuple = (orderBy + QStringList{QStringLiteral("rowid")}).join(QLatin1String(", "));
+        view.orderClause = QStringLiteral(" ORDER BY ") + view.orderTuple;
+        view.columns = 3;
+        cache.setConnection([this] { return database.handle(); });
+        cache.reset(view);
+    }
+
+    qint64 idOfRow(int index) { return cache.row(index).at(0).toLongLong(); }
+
+    detail::RowCache cache{4, 2};
+};
+
+} // namespace
+
+TEST_F(RowCacheTest, KeepsAtMostItsPagesAndDropsTheLeastRecentlyUsed)
+{
+    fill(20);
+    openView();
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(cache.exists(i));
+        EXPECT_EQ(idOfRow(i), (i + 1) * 10);
+        EXPECT_LE(cache.pagesHeld().size(), 2);
+    }
+    EXPECT_EQ(cache.pagesHeld(), (QList<int>{3, 4}));
+    EXPECT_FALSE(cache.exists(20));
+    EXPECT_EQ(cache.count(), 20);
+
+    // Page 0 comes back from the database; page 3 was used before page 4, so it goes.
+    EXPECT_EQ(idOfRow(1), 20);
+    EXPECT_EQ(cache.pagesHeld(), (QList<int>{0, 4}));
+    // Using page 4 again makes page 0 the oldest.
+    EXPECT_EQ(idOfRow(17), 180);
+    EXPECT_EQ(idOfRow(9), 100);
+    EXPECT_EQ(cache.pagesHeld(), (QList<int>{2, 4}));
+
+    // A row dropped from the database meanwhile reads as empty values, the others as stored.
+    database.execute(QStringLiteral("DELETE FROM T WHERE ID = 30"));
+    EXPECT_TRUE(cache.row(2).at(0).isNull());
+    EXPECT_EQ(idOfRow(3), 40);
+}
+
+TEST_F(RowCacheTest, RowsReadBackwardsAndByJumpsMatchTheirIds)
+{
+    fill(40);
+    openView({QStringLiteral("\"GRP\"")});
+    cache.readAllIds();
+    ASSERT_EQ(cache.knownIds(), 40);
+    for (int i = 39; i >= 0; i -= 3)
+        EXPECT_EQ(idOfRow(i), cache.idAt(i)) << i;
+    for (int i : {0, 33, 7, 21, 38, 2})
+        EXPECT_EQ(idOfRow(i), cache.idAt(i)) << i;
+    EXPECT_LE(cache.pagesHeld().size(), 2);
+}
+
+TEST_F(RowCacheTest, PlacesAStoredRowWhereTheOrderPutsIt)
+{
+    fill(12); // names n0010 .. n0120, GRP alternating
+    struct Case {
+        const char *what;
+        QStringList orderBy;
+        QString where;
+        int readFirst; // ids known before the row is placed (-1: all)
+        qint64 id;
+        QString name;
+        int grp;
+        int expected; // position, -1 not in the view, -2 place unknown
+    };
+    const Case cases[] = {
+        {"row-id order, in the middle", {}, {}, -1, 55, QStringLiteral("x"), 0, 5},
+        {"row-id order, before all", {}, {}, -1, 5, QStringLiteral("x"), 0, 0},
+        {"name order", {QStringLiteral("\"NAME\"")}, {}, -1, 1000, QStringLiteral("n0035"), 0, 3},
+        {"name order, equal name after its twin", {QStringLiteral("\"NAME\"")}, {}, -1, 1000, QStringLiteral("n0040"), 0, 4},
+        {"outside the condition", {}, QStringLiteral("GRP = 1"), -1, 55, QStringLiteral("x"), 0, -1},
+        {"inside the condition", {}, QStringLiteral("GRP = 1"), -1, 55, QStringLiteral("x"), 1, 3},
+        {"after the known part of an unfinished view", {}, {}, 3, 115, QStringLiteral("x"), 0, 11},
+        {"descending order cannot be told", {QStringLiteral("\"NAME\" DESC")}, {}, -1, 1000, QStringLiteral("n0035"), 0, -2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        openView(c.orderBy, c.where);
+        if (c.readFirst < 0)
+            cache.readAllIds();
+        else
+            ASSERT_TRUE(cache.exists(c.readFirst - 1));
+        database.execute(QStringLiteral("INSERT INTO T VALUES (:ID, :NAME, :GRP)"),
+                         {{QStringLiteral("ID"), c.id}, {QStringLiteral("NAME"), c.name}, {QStringLiteral("GRP"), c.grp}});
+        EXPECT_EQ(cache.place(c.id), c.expected);
+        if (c.expected >= 0) {
+            EXPECT_EQ(cache.idAt(c.expected), c.id);
+            EXPECT_EQ(idOfRow(c.expected), c.id);
+            EXPECT_EQ(cache.positionOf(c.id), c.expected);
+        }
+        database.execute(QStringLiteral("DELETE FROM T WHERE ID = :ID"), {{QStringLiteral("ID"), c.id}});
+    }
+}
+
+TEST_F(RowCacheTest, RemovingAnIdShiftsTheRowsAfterIt)
+{
+    fill(10);
+    openView();
+    cache.readAllIds();
+    EXPECT_EQ(idOfRow(6), 70);
+    database.execute(QStringLiteral("DELETE FROM T WHERE ID = 30"));
+    cache.remove(2);
+    EXPECT_EQ(cache.count(), 9);
+    EXPECT_EQ(idOfRow(2), 40);
+    EXPECT_EQ(idOfRow(6), 80);
+    EXPECT_EQ(cache.positionOf(30), -1);
+    EXPECT_EQ(cache.positionOf(100), 8);
+}
