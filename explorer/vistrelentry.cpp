@@ -1,9 +1,13 @@
 #include "errors.h"
-#include "messages.h"
+#include "explorerform.h"
 #include "moduleapi.h"
 
-// Until this module is built its entry point says so honestly.
+// The data explorer's entry point: shows the explorer window modally and frees it when it closes,
+// also after an error. The program has released its database before the call.
 BIKE_MODULE_EXPORT void Ombra(std::intptr_t)
 {
-    runGuarded([] { msg::info(QStringLiteral("「データベースエクスプローラ」モジュールはまだ作成されていません。")); });
+    runGuarded([] {
+        ExplorerForm form;
+        form.showModal();
+    });
 }
