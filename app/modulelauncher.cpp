@@ -49,11 +49,11 @@ void ModuleLauncher::launch(Module module)
     const QString alias = m_tables.databaseAlias();
 
     // Before the call.
+    // The data explorer, the backup and the import replace or open the database files themselves: the
+    // program lets go of the file completely (closing the connection merges and removes the log).
     switch (module) {
     case Module::Vistrel:
     case Module::VivoDi:
-        m_tables.closeTables();
-        break;
     case Module::Tramel:
         m_tables.closeTables();
         m_tables.closeDatabase();
@@ -87,11 +87,10 @@ void ModuleLauncher::launch(Module module)
     }
 
     // After the call, also after a failure, so the program carries on with its tables open.
+    // A restore may have replaced the files: reopening reads what is there now.
     switch (module) {
     case Module::Vistrel:
     case Module::VivoDi:
-        m_tables.openTables();
-        break;
     case Module::Tramel:
         m_tables.openDatabase(alias);
         m_tables.openTables();

@@ -24,8 +24,9 @@ enum class Module { Vistrel, Tramel, Dexcol, VivoDi };
 // Loads a main-window module by its library file name, calls its entry point once and keeps the
 // library loaded after a successful call. Before the call it closes what the module needs closed and
 // reopens it afterwards, also when loading or the call failed:
-//   Vistrel (Ombra): the tables;  Tramel (GoTramel, with the alias): the tables and the database;
-//   Dexcol (GoDexcol): nothing;   VivoDi (GoLHA): the tables.
+//   Vistrel (Ombra), Tramel (GoTramel, with the alias) and VivoDi (GoLHA): the tables and the database
+//   connection, so that no handle, log or journal of the program's remains on the files;
+//   Dexcol (GoDexcol): nothing.
 // A library that does not load or lacks its entry point raises DllError with the module's text
 // ("Vistrel.DLLのハンドルがロードできません", "Vistrel.DLLが見つかりません", ...) after the reopening.
 class ModuleLauncher {

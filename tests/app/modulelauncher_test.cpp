@@ -1,17 +1,42 @@
+#include "aliases.h"
+#include "bikemodule.h"
+#include "bikeprogramparts.h"
 #include "biketest.h"
+#include "database.h"
 #include "errors.h"
+#include "field.h"
 #include "modulelauncher.h"
 #include "moduleloader.h"
+#include "shippedfiles.h"
+#include "table.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <sqlite3.h>
+
+#include <functional>
 
 namespace {
 
 QStringList g_log;
+std::function<void()> g_duringCall; // runs inside the module's call
 
 void probe(const char *call)
 {
     g_log.append(QString::fromUtf8(call));
+    if (g_duringCall)
+        g_duringCall();
+}
+
+// Paths of the files this process holds open.
+QStringList openFiles()
+{
+    QStringList files;
+    for (const QFileInfo &fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        files.append(fd.symLinkTarget());
+    return files;
 }
 
 // Records what the launcher closes and reopens, in order with the module's own call.
@@ -39,6 +64,7 @@ protected:
         library.keepLoaded();
         g_log.clear();
     }
+    ~ModuleLauncherTest() override { g_duringCall = nullptr; }
 };
 
 } // namespace
@@ -50,11 +76,11 @@ TEST_F(ModuleLauncherTest, ClosesAndReopensWhatEachModuleNeeds)
         QStringList expected;
     };
     const Case cases[] = {
-        {Module::Vistrel, {"closeTables", "Ombra", "openTables"}},
+        {Module::Vistrel, {"closeTables", "closeDatabase", "Ombra", "openDatabase DadaVira", "openTables"}},
         {Module::Tramel,
          {"closeTables", "closeDatabase", "GoTramel DadaVira", "openDatabase DadaVira", "openTables"}},
         {Module::Dexcol, {"GoDexcol"}},
-        {Module::VivoDi, {"closeTables", "GoLHA", "openTables"}},
+        {Module::VivoDi, {"closeTables", "closeDatabase", "GoLHA", "openDatabase DadaVira", "openTables"}},
     };
     RecordingTables tables;
     ModuleLauncher launcher(tables);
@@ -75,14 +101,17 @@ TEST_F(ModuleLauncherTest, AMissingLibraryOrEntryRaisesDllErrorAfterTheTablesAre
         QStringList expected;
     };
     const Case cases[] = {
-        {Module::Vistrel, "NoSuchVistrel.dll", "Vistrel.DLLのハンドルがロードできません", {"closeTables", "openTables"}},
-        {Module::Vistrel, "bike_platform.dll", "Vistrel.DLLが見つかりません", {"closeTables", "openTables"}},
+        {Module::Vistrel, "NoSuchVistrel.dll", "Vistrel.DLLのハンドルがロードできません",
+         {"closeTables", "closeDatabase", "openDatabase DadaVira", "openTables"}},
+        {Module::Vistrel, "bike_platform.dll", "Vistrel.DLLが見つかりません",
+         {"closeTables", "closeDatabase", "openDatabase DadaVira", "openTables"}},
         {Module::Tramel, "NoSuchTramel.dll", "Tramel.DLLのハンドルがロードできません",
          {"closeTables", "closeDatabase", "openDatabase DadaVira", "openTables"}},
         {Module::Tramel, "bike_platform.dll", "Tramel.DLLが見つかりません",
          {"closeTables", "closeDatabase", "openDatabase DadaVira", "openTables"}},
         {Module::Dexcol, "NoSuchDexcol.dll", "Dexcol.dllのハンドルがロードできません", {}},
-        {Module::VivoDi, "bike_platform.dll", "VivoDi.dllが見つかりません", {"closeTables", "openTables"}},
+        {Module::VivoDi, "bike_platform.dll", "VivoDi.dllが見つかりません",
+         {"closeTables", "closeDatabase", "openDatabase DadaVira", "openTables"}},
     };
     RecordingTables tables;
     ModuleLauncher launcher(tables);
@@ -115,5 +144,52 @@ TEST_F(ModuleLauncherTest, TheReportModuleGetsItsArgumentsInOrder)
         } catch (const DllError &e) {
             EXPECT_EQ(e.message(), error);
         }
+    }
+}
+
+// The data explorer and the backup module work on the database files themselves: during their call the
+// program holds no handle on the file, the write-ahead log is merged and gone, and what the module left in
+// the file is what the reopened tables show.
+TEST_F(ModuleLauncherTest, TheDatabaseIsReleasedAroundTheExplorerAndTheBackupAndReadAfresh)
+{
+    installShippedFiles();
+    BikeModule module;
+    module.start(false);
+    BikeProgramParts parts(module);
+    db::Table *customers = module.KokyakuTable();
+    customers->append();
+    customers->fieldByName("NAME")->setAsString("山田太郎");
+    customers->post();
+    const int id = customers->fieldByName("ID")->asInteger();
+    messages.clear();
+
+    const QString file = db::aliases::folder("Vova") + "/" + db::Database::fileNameInFolder();
+    for (const Module m : {Module::Vistrel, Module::VivoDi}) {
+        const QString name = m == Module::Vistrel ? "鈴木一郎" : "佐藤花子";
+        bool called = false;
+        g_duringCall = [&] {
+            called = true;
+            EXPECT_FALSE(openFiles().contains(QFileInfo(file).canonicalFilePath()));
+            for (const char *suffix : {"-wal", "-shm", "-journal"})
+                EXPECT_FALSE(QFileInfo::exists(file + suffix)) << suffix;
+            // The module changes the file behind the program's back, as a restore does.
+            sqlite3 *handle = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &handle), SQLITE_OK);
+            sqlite3_stmt *update = nullptr;
+            sqlite3_prepare_v2(handle, "UPDATE KOKYAKU SET NAME = ?1 WHERE ID = ?2", -1, &update, nullptr);
+            const QByteArray text = name.toUtf8();
+            sqlite3_bind_text(update, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(update, 2, id);
+            EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+            sqlite3_finalize(update);
+            sqlite3_close(handle);
+        };
+        ModuleLauncher launcher(parts);
+        launcher.setLibraryFileName(m, "AppTestModule.dll");
+        launcher.launch(m);
+        EXPECT_TRUE(called);
+        ASSERT_TRUE(customers->isOpen());
+        ASSERT_TRUE(customers->locate("ID", id));
+        EXPECT_EQ(customers->fieldByName("NAME")->asString(), name);
     }
 }
