@@ -125,14 +125,14 @@ void ArchiveWriter::appendRaw(const std::uint8_t *data, std::size_t size)
 }
 
 ArchiveWriter::Packed ArchiveWriter::addFile(const QByteArray &nameCp932, const std::uint8_t *data, std::size_t size,
-                                             std::int64_t modified)
+                                             std::int64_t modified, const EncodeProgress &progress)
 {
     if (size > std::numeric_limits<std::uint32_t>::max())
         throw ArchiveError(ErrorFileOpen, QStringLiteral("%1: 4 GB 以上のファイルは書庫に入れられません。")
                                               .arg(decodeName(nameCp932)));
     const std::uint16_t crc = crc16(data, size);
     const std::uint32_t time = std::uint32_t(std::max<std::int64_t>(0, modified));
-    std::vector<std::uint8_t> packed = encodeLh5(data, size);
+    std::vector<std::uint8_t> packed = encodeLh5(data, size, progress);
     const bool store = size == 0 || packed.size() >= size;
     const char *method = store ? "-lh0-" : "-lh5-";
     const std::uint8_t *body = store ? data : packed.data();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lh5encoder.h"
 #include "lzhheader.h"
 
 #include <QFile>
@@ -52,7 +53,8 @@ public:
         std::uint64_t packedSize = 0;
     };
     // Compresses a file's data as -lh5-, or stores it as -lh0- when that does not make it smaller.
-    Packed addFile(const QByteArray &nameCp932, const std::uint8_t *data, std::size_t size, std::int64_t modified);
+    Packed addFile(const QByteArray &nameCp932, const std::uint8_t *data, std::size_t size, std::int64_t modified,
+                   const EncodeProgress &progress = {});
 
     // Writes the end mark and replaces the old archive.
     void commit();

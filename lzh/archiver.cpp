@@ -97,6 +97,77 @@ private:
     bool m_open = false;
 };
 
+// MacLHA stores a file wrapped in MacBinary: a 128-byte header, the data fork and the resource fork, each
+// padded to 128 bytes. The filter passes on the data fork alone when the first 128 bytes of an entry
+// from a Macintosh are such a header whose sizes agree with the entry's size, and everything otherwise.
+class MacBinaryFilter {
+public:
+    using Write = std::function<void(const std::uint8_t *, std::size_t)>;
+    MacBinaryFilter(bool fromMac, std::uint64_t total, Write write)
+        : m_active(fromMac && total >= 128), m_total(total), m_write(std::move(write))
+    {
+    }
+
+    void feed(const std::uint8_t *data, std::size_t size)
+    {
+        if (!m_active) {
+            m_write(data, size);
+            return;
+        }
+        if (!m_decided) {
+            const std::size_t take = std::min(size, 128 - std::size_t(m_head.size()));
+            m_head.append(reinterpret_cast<const char *>(data), qsizetype(take));
+            data += take;
+            size -= take;
+            if (m_head.size() < 128)
+                return;
+            decide();
+        }
+        if (!m_wrapped) {
+            m_write(data, size);
+            return;
+        }
+        // Only the data fork, which starts right after the header.
+        const std::uint64_t wanted = m_dataFork > m_passed ? m_dataFork - m_passed : 0;
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(wanted, size));
+        if (n > 0)
+            m_write(data, n);
+        m_passed += size;
+    }
+
+    void finish()
+    {
+        if (m_active && !m_decided)
+            m_write(reinterpret_cast<const std::uint8_t *>(m_head.constData()), std::size_t(m_head.size()));
+    }
+
+private:
+    static std::uint32_t be32(const std::uint8_t *p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+    static std::uint64_t padded(std::uint64_t n) { return (n + 127) / 128 * 128; }
+
+    void decide()
+    {
+        m_decided = true;
+        const auto *h = reinterpret_cast<const std::uint8_t *>(m_head.constData());
+        const std::uint64_t data = be32(h + 83), resource = be32(h + 87);
+        m_wrapped = h[0] == 0 && h[1] >= 1 && h[1] <= 63 && h[74] == 0 && h[82] == 0
+                    && 128 + data + resource <= m_total && m_total <= 128 + padded(data) + padded(resource);
+        if (m_wrapped)
+            m_dataFork = data;
+        else
+            m_write(h, 128);
+    }
+
+    bool m_active;
+    std::uint64_t m_total;
+    Write m_write;
+    QByteArray m_head;
+    bool m_decided = false;
+    bool m_wrapped = false;
+    std::uint64_t m_dataFork = 0;
+    std::uint64_t m_passed = 0;
+};
+
 } // namespace
 
 bool isSafeEntryPath(const QString &path)
@@ -110,6 +181,17 @@ bool isSafeEntryPath(const QString &path)
             return false;
     const QStringList parts = path.split(QLatin1Char('/'));
     return std::none_of(parts.begin(), parts.end(), [](const QString &p) { return p == QLatin1String(".."); });
+}
+
+QString relativeEntryPath(const QString &path)
+{
+    QString relative = path;
+    if (relative.size() >= 2 && relative.at(1) == QLatin1Char(':') && relative.at(0).isLetter()
+        && relative.at(0).unicode() < 0x80)
+        relative.remove(0, 2);
+    while (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    return relative;
 }
 
 void Archiver::say(const QString &text)
@@ -256,6 +338,10 @@ void Archiver::add(const CommandLine &line, bool onlyNewer)
         return;
     }
 
+    m_total = 0;
+    for (const Step &step : steps)
+        m_total += step.file.fileName().isEmpty() ? 0 : std::uint64_t(step.file.size());
+    std::uint64_t done = 0;
     ArchiveWriter writer(line.archive);
     int packedCount = 0;
     for (const Step &step : steps) {
@@ -281,7 +367,11 @@ void Archiver::add(const CommandLine &line, bool onlyNewer)
                 writer.appendRaw(old->rawEntry(*step.keep), old->rawEntrySize(*step.keep));
             continue;
         }
-        const auto packed = writer.addFile(stored, data.data(), data.size(), step.file.lastModified().toSecsSinceEpoch());
+        report(name, done);
+        const auto packed = writer.addFile(stored, data.data(), data.size(), step.file.lastModified().toSecsSinceEpoch(),
+                                           [&](std::size_t part) { report(name, done + part); });
+        done += data.size();
+        report(name, done);
         say(QStringLiteral("%1: %2  %3 → %4 バイト (%5)")
                 .arg(step.keep ? QStringLiteral("置換") : QStringLiteral("追加"), name)
                 .arg(data.size())
@@ -343,8 +433,9 @@ void Archiver::remove(const CommandLine &line)
 bool Archiver::extractOne(const ArchiveReader &reader, const Entry &entry, const QString &root, bool withFolders,
                           const CommandLine &line)
 {
-    const QString relative = withFolders ? entry.path : entry.fileName();
-    if (!isSafeEntryPath(entry.path) || relative.isEmpty() || relative == QLatin1String(".")) {
+    const QString stored = relativeEntryPath(entry.path);
+    const QString relative = withFolders ? stored : stored.mid(stored.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!isSafeEntryPath(stored) || relative.isEmpty() || relative == QLatin1String(".")) {
         fail(ErrorNotFileName, QStringLiteral("%1: 展開先のフォルダの外を指す名前のため展開しません。").arg(entry.path));
         return false;
     }
@@ -354,6 +445,13 @@ bool Archiver::extractOne(const ArchiveReader &reader, const Entry &entry, const
         return false;
     }
     const QString target = QDir::cleanPath(root + QLatin1Char('/') + relative);
+    // A symbolic link among the folders below the target would lead the file out of it.
+    for (qsizetype slash = relative.indexOf(QLatin1Char('/')); slash > 0; slash = relative.indexOf(QLatin1Char('/'), slash + 1)) {
+        if (QFileInfo(root + QLatin1Char('/') + relative.left(slash)).isSymLink()) {
+            fail(ErrorNotFileName, QStringLiteral("%1: 展開先のフォルダにシンボリック リンクがあるため展開しません。").arg(relative));
+            return false;
+        }
+    }
     const QFileInfo existing(target);
     if (existing.exists() || existing.isSymLink()) {
         if (existing.isDir()) {
@@ -376,17 +474,30 @@ bool Archiver::extractOne(const ArchiveReader &reader, const Entry &entry, const
 
     // The data goes to a temporary file beside the target, which replaces the old file only when
     // the whole entry decoded and its CRC matched.
+    // A link in the target's place is replaced by the file, never written through (a temporary file
+    // would otherwise be renamed over the link's target).
+    if (existing.isSymLink() && !QFile::remove(target)) {
+        fail(ErrorCannotWrite, QStringLiteral("%1: シンボリック リンクを置き換えられません。").arg(relative));
+        return false;
+    }
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) {
         fail(ErrorCannotWrite, QStringLiteral("%1: 書き込めません（%2）。").arg(relative, out.errorString()));
         return false;
     }
     try {
-        reader.decode(entry, [&](const std::uint8_t *data, std::size_t size) {
+        report(relative, m_done);
+        MacBinaryFilter filter(entry.os == 'm', entry.originalSize, [&](const std::uint8_t *data, std::size_t size) {
             if (out.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
                 throw ArchiveError(ErrorCannotWrite,
                                    QStringLiteral("%1: 書き込めません（%2）。").arg(relative, out.errorString()));
         });
+        reader.decode(entry, [&](const std::uint8_t *data, std::size_t size) {
+            m_done += size;
+            report(relative, m_done);
+            filter.feed(data, size);
+        });
+        filter.finish();
     } catch (const ArchiveError &e) {
         out.cancelWriting();
         fail(e.code(), e.message() + QStringLiteral(" 元のファイルは変更していません。"));
@@ -409,6 +520,10 @@ void Archiver::extract(const CommandLine &line, bool withFolders)
         throw ArchiveError(ErrorMakeDirectory, QStringLiteral("フォルダ %1 を作成できません。").arg(native(folder)));
     const QString root = QDir(folder).absolutePath();
     int count = 0, matched = 0;
+    m_total = m_done = 0;
+    for (const Entry &entry : reader.entries())
+        if (selected(line, entry))
+            m_total += entry.originalSize;
     for (const Entry &entry : reader.entries()) {
         if (!selected(line, entry))
             continue;
@@ -464,11 +579,19 @@ void Archiver::test(const CommandLine &line)
 {
     ArchiveReader reader(line.archive);
     int good = 0;
+    m_total = m_done = 0;
+    for (const Entry &entry : reader.entries())
+        if (selected(line, entry))
+            m_total += entry.originalSize;
     for (const Entry &entry : reader.entries()) {
         if (!selected(line, entry) || entry.isDirectory())
             continue;
         try {
-            reader.decode(entry, [](const std::uint8_t *, std::size_t) {});
+            report(entry.path, m_done);
+            reader.decode(entry, [&](const std::uint8_t *, std::size_t size) {
+                m_done += size;
+                report(entry.path, m_done);
+            });
             say(QStringLiteral("正常: ") + entry.path);
             ++good;
         } catch (const ArchiveError &e) {

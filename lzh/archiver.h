@@ -6,6 +6,9 @@
 #include <QMap>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
 namespace lzh {
 
 class ArchiveReader;
@@ -23,6 +26,10 @@ public:
     int run(const QString &commandLine);
     const QString &output() const { return m_output; }
 
+    // Hears the file being packed, extracted or tested and the bytes done of all the command's files.
+    using Progress = std::function<void(const QString &name, std::uint64_t done, std::uint64_t total)>;
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+
 private:
     void add(const CommandLine &line, bool onlyNewer);
     void remove(const CommandLine &line);
@@ -39,12 +46,25 @@ private:
     void say(const QString &text);
     void fail(int code, const QString &text);
 
+    void report(const QString &name, std::uint64_t done) const
+    {
+        if (m_progress)
+            m_progress(name, done, m_total);
+    }
+
     QString m_output;
     int m_result = 0;
+    Progress m_progress;
+    std::uint64_t m_total = 0;
+    std::uint64_t m_done = 0;
 };
 
 // True when a stored path stays inside the folder it is extracted to: not empty, not absolute, no
 // ".." part, no control characters.
 bool isSafeEntryPath(const QString &path);
+
+// The stored path as it is extracted: a leading drive letter ("C:") and leading separators, which some
+// Windows archivers store, are dropped, so the file lands inside the target folder.
+QString relativeEntryPath(const QString &path);
 
 } // namespace lzh

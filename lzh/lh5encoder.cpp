@@ -44,8 +44,8 @@ inline unsigned bitLength(unsigned v)
 
 class Encoder {
 public:
-    Encoder(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &out)
-        : m_data(data), m_size(size), m_bits(out), m_head(new std::int32_t[HashSize]),
+    Encoder(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &out, const EncodeProgress &progress)
+        : m_progress(progress), m_data(data), m_size(size), m_bits(out), m_head(new std::int32_t[HashSize]),
           m_prev(new std::int32_t[RingSize])
     {
         std::fill_n(m_head.get(), HashSize, -1);
@@ -97,6 +97,7 @@ private:
     void writeCLengths(const std::vector<std::uint8_t> &cLen, const std::vector<std::uint8_t> &tLen,
                        const std::vector<std::uint16_t> &tCode);
 
+    const EncodeProgress &m_progress;
     const std::uint8_t *m_data;
     std::size_t m_size;
     BitWriter m_bits;
@@ -146,7 +147,13 @@ void Encoder::run()
     std::size_t pos = 0;
     unsigned prevLen = 0, prevDist = 0;
     bool literalPending = false;
+    constexpr std::size_t ReportEvery = std::size_t(1) << 20;
+    std::size_t nextReport = m_progress ? ReportEvery : std::size_t(-1);
     while (pos < m_size) {
+        if (pos >= nextReport) {
+            m_progress(pos);
+            nextReport = pos + ReportEvery;
+        }
         insert(pos);
         unsigned curLen = 0, curDist = 0;
         if (prevLen < MaxLazy)
@@ -323,13 +330,13 @@ void Encoder::sendBlock()
 
 } // namespace
 
-std::vector<std::uint8_t> encodeLh5(const std::uint8_t *data, std::size_t size)
+std::vector<std::uint8_t> encodeLh5(const std::uint8_t *data, std::size_t size, const EncodeProgress &progress)
 {
     std::vector<std::uint8_t> out;
     out.reserve(size / 2 + 64);
     if (size == 0)
         return out;
-    Encoder(data, size, out).run();
+    Encoder(data, size, out, progress).run();
     return out;
 }
 

@@ -192,11 +192,14 @@ bool parseHeader(const std::uint8_t *archive, std::size_t size, std::size_t offs
         headerSize = u16(h);
         if (headerSize < 26)
             broken(offset);
+        entry.os = h[23];
+        // The OS-9/68k archiver leaves the two bytes of the first extended-header size out of the count.
+        if (entry.os == 'K')
+            headerSize += 2;
         if (headerSize > available)
             truncated();
         entry.modified = u32(h + 15);
         entry.crc = u16(h + 21);
-        entry.os = h[23];
         readExtended(h, 26, headerSize, u16(h + 24), 2, ext, offset);
         break;
     }
@@ -223,7 +226,10 @@ bool parseHeader(const std::uint8_t *archive, std::size_t size, std::size_t offs
         const std::uint16_t stored = u16(h + ext.crcAt);
         copy[qsizetype(ext.crcAt)] = 0;
         copy[qsizetype(ext.crcAt + 1)] = 0;
-        if (crc16(reinterpret_cast<const std::uint8_t *>(copy.constData()), std::size_t(copy.size())) != stored)
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(copy.constData());
+        const bool good = crc16(bytes, std::size_t(copy.size())) == stored
+                          || (entry.level == 2 && entry.os == 'K' && crc16(bytes, std::size_t(copy.size()) - 2) == stored);
+        if (!good)
             broken(offset);
     }
     if (ext.unixTime >= 0)

@@ -11,6 +11,8 @@
 namespace {
 
 std::atomic<bool> running{false};
+thread_local UnlhaProgressCallback progressCallback = nullptr;
+thread_local void *progressContext = nullptr;
 
 // Copies the text into the caller's buffer, cut before a partial UTF-8 character, always terminated.
 void copyOutput(const QByteArray &text, char *output, unsigned long size)
@@ -38,6 +40,13 @@ int Unlha(void *window, const char *commandLine, char *output, unsigned long out
     QByteArray text;
     try {
         lzh::Archiver archiver;
+        if (progressCallback) {
+            const UnlhaProgressCallback callback = progressCallback;
+            void *const context = progressContext;
+            archiver.setProgress([callback, context](const QString &name, std::uint64_t done, std::uint64_t total) {
+                callback(context, name.toUtf8().constData(), done, total);
+            });
+        }
         result = archiver.run(QString::fromUtf8(commandLine ? commandLine : ""));
         text = archiver.output().toUtf8();
     } catch (...) {
@@ -52,6 +61,12 @@ int Unlha(void *window, const char *commandLine, char *output, unsigned long out
 unsigned short UnlhaGetVersion()
 {
     return 100;
+}
+
+void UnlhaSetProgress(UnlhaProgressCallback callback, void *context)
+{
+    progressCallback = callback;
+    progressContext = context;
 }
 
 int UnlhaGetRunning()

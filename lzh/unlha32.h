@@ -20,10 +20,16 @@ extern "C" {
 UNLHA_API int Unlha(void *window, const char *commandLine, char *output, unsigned long outputSize);
 UNLHA_API unsigned short UnlhaGetVersion(void);
 UNLHA_API int UnlhaGetRunning(void);
+// Progress of the calls that follow on this thread: the callback hears the file being packed, extracted or
+// tested, with the bytes done and the total of the command's files; a null callback stops the reports.
+typedef void (*UnlhaProgressCallback)(void *context, const char *fileName, unsigned long long done,
+                                      unsigned long long total);
+UNLHA_API void UnlhaSetProgress(UnlhaProgressCallback callback, void *context);
 
 typedef int (*UnlhaFunction)(void *window, const char *commandLine, char *output, unsigned long outputSize);
 typedef unsigned short (*UnlhaGetVersionFunction)(void);
 typedef int (*UnlhaGetRunningFunction)(void);
+typedef void (*UnlhaSetProgressFunction)(UnlhaProgressCallback callback, void *context);
 
 #ifdef __cplusplus
 }

@@ -51,6 +51,38 @@ QByteArray levelZeroEntry(const QByteArray &path, const QByteArray &data)
     return QByteArray(1, char(h.size())) + QByteArray(1, char(sum & 0xFF)) + h + data;
 }
 
+// A level 2 header written by hand: the system it came from (`os`), and the header size as the
+// OS-9/68k archiver counts it (two bytes short) when `os9Count` is set.
+QByteArray levelTwoEntry(const QByteArray &name, const QByteArray &data, char os, bool os9Count = false)
+{
+    QByteArray h;
+    auto put16 = [&](unsigned v) { h += char(v & 0xFF); h += char((v >> 8) & 0xFF); };
+    auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+    put16(0);
+    h += "-lh0-";
+    put32(std::uint32_t(data.size()));
+    put32(std::uint32_t(data.size()));
+    put32(std::uint32_t(Monday));
+    h += char(0x20);
+    h += char(2);
+    put16(lzh::crc16(reinterpret_cast<const std::uint8_t *>(data.constData()), std::size_t(data.size())));
+    h += os;
+    put16(5);
+    h += char(0x00); // common header: header CRC
+    put16(0);
+    put16(unsigned(name.size()) + 3);
+    h += char(0x01);
+    h += name;
+    put16(0);
+    const int counted = int(h.size()) - (os9Count ? 2 : 0);
+    h[0] = char(counted & 0xFF);
+    h[1] = char(counted >> 8);
+    const std::uint16_t crc = lzh::crc16(reinterpret_cast<const std::uint8_t *>(h.constData()), std::size_t(h.size()));
+    h[27] = char(crc & 0xFF);
+    h[28] = char(crc >> 8);
+    return h + data;
+}
+
 QStringList folderContents(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -188,7 +220,7 @@ TEST_F(ArchiveTest, ExtractionRefusesPathsLeavingTheFolder)
 {
     const QByteArray evil = craftArchive({
         {"../escaped.txt", "out"},
-        {path("absolute.txt").toUtf8(), "out"},
+        {"/../absolute.txt", "out"},
         {"sub\\..\\..\\escaped2.txt", "out"},
         {"\xFF..\xFF" "escaped3.txt", "out"},
         {"fine.txt", "in"},
@@ -289,4 +321,84 @@ TEST_F(ArchiveTest, ReadsOlderHeaderLevelsAndJapaneseFolderNames)
     EXPECT_EQ(readFile(path("x/ソフト/表.txt")), "contents");
     EXPECT_EQ(unlha(QStringLiteral("e \"%1\" \"%2\"").arg(archive(), path("e/"))).code, 0);
     EXPECT_EQ(folderContents(path("e")), QStringList{"表.txt"});
+}
+
+// Names some Windows archivers store with a leading separator or drive letter land inside the target.
+TEST_F(ArchiveTest, AbsoluteAndDriveNamesExtractInsideTheTarget)
+{
+    struct Case {
+        QByteArray stored;
+        QString withFolders; // where x puts it; e puts it at the base name
+    };
+    const Case cases[] = {
+        {"/ROOT.TXT", "ROOT.TXT"},
+        {"\\SUB\\BACK.TXT", "SUB/BACK.TXT"},
+        {"C:\\DRIVE.TXT", "DRIVE.TXT"},
+        {"d:/dir/LOWER.TXT", "dir/LOWER.TXT"},
+        {"C:\\\\\x8C\xDA\x8B\x71.TXT", "顧客.TXT"},
+    };
+    QByteArray data;
+    for (const Case &c : cases)
+        data += levelTwoEntry(c.stored, "data of " + c.stored, 'w');
+    writeFile(archive(), data + QByteArray(1, '\0'));
+
+    ASSERT_EQ(unlha(QStringLiteral("x -c -y \"%1\" \"%2\"").arg(archive(), path("x/"))).code, 0);
+    ASSERT_EQ(unlha(QStringLiteral("e -c -y \"%1\" \"%2\"").arg(archive(), path("e/"))).code, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.withFolders.toStdString());
+        EXPECT_EQ(readFile(path("x/" + c.withFolders)), "data of " + c.stored);
+        EXPECT_EQ(readFile(path("e/" + c.withFolders.section('/', -1))), "data of " + c.stored);
+    }
+    EXPECT_EQ(QDir(path("x")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"DRIVE.TXT", "ROOT.TXT", "SUB", "dir", "顧客.TXT"}));
+
+    // Leaving the target stays refused however the name begins.
+    writeFile(archive(), craftArchive({{"\\..\\UP.TXT", "out"}, {"C:..\\UP2.TXT", "out"}, {"/A\x01.TXT", "out"}}));
+    const UnlhaRun run = unlha(QStringLiteral("x -c -y \"%1\" \"%2\"").arg(archive(), path("y/")));
+    EXPECT_EQ(run.code, lzh::ErrorNotFileName);
+    EXPECT_EQ(run.text.count("エラー"), 3) << run.text.toStdString();
+    EXPECT_EQ(folderContents(path("y")), QStringList());
+    EXPECT_FALSE(QFile::exists(path("UP.TXT")));
+}
+
+// A symbolic link in the target folder is replaced, never written through; a linked folder is refused.
+TEST_F(ArchiveTest, ExtractionNeverWritesThroughSymbolicLinks)
+{
+    writeFile(path("outside/secret.txt"), "keep");
+    QDir().mkpath(path("target"));
+    ASSERT_TRUE(QFile::link(path("outside/secret.txt"), path("target/KOKYAKU.TXT")));
+    ASSERT_TRUE(QFile::link(path("outside"), path("target/sub")));
+    writeFile(archive(), craftArchive({{"KOKYAKU.TXT", "restored"}, {"sub\\INNER.TXT", "through"}}));
+
+    const UnlhaRun run = unlha(QStringLiteral("x -c -y \"%1\" \"%2\"").arg(archive(), path("target/")));
+    EXPECT_EQ(run.code, lzh::ErrorNotFileName) << run.text.toStdString();
+    EXPECT_EQ(readFile(path("outside/secret.txt")), "keep");
+    EXPECT_FALSE(QFile::exists(path("outside/INNER.TXT")));
+    EXPECT_FALSE(QFileInfo(path("target/KOKYAKU.TXT")).isSymLink());
+    EXPECT_EQ(readFile(path("target/KOKYAKU.TXT")), "restored");
+}
+
+// Headers of OS-9/68k archivers (size two short) and MacLHA's MacBinary wrapper.
+TEST_F(ArchiveTest, ReadsOs9HeadersAndUnwrapsMacBinary)
+{
+    // A MacBinary II wrapper: 128-byte header, data fork and resource fork each padded to 128 bytes.
+    const QByteArray fork = "the data fork of a Macintosh file";
+    QByteArray mac(128, '\0');
+    mac[1] = char(8);
+    mac.replace(2, 8, QByteArray("MAC.TXT\0", 8));
+    auto be32 = [&](int at, std::uint32_t v) { for (int i = 0; i < 4; ++i) mac[at + i] = char((v >> (24 - 8 * i)) & 0xFF); };
+    be32(83, std::uint32_t(fork.size()));
+    be32(87, 10);
+    mac += fork + QByteArray(128 - fork.size(), '\0') + QByteArray(10, 'R') + QByteArray(118, '\0');
+
+    writeFile(archive(), levelTwoEntry("OS9.TXT", "from OS-9", 'K', true) + levelTwoEntry("MAC.TXT", mac, 'm')
+                             + levelTwoEntry("DOS.BIN", mac, 'M') + levelTwoEntry("SHORT.TXT", "tiny", 'm')
+                             + QByteArray(1, '\0'));
+    const UnlhaRun run = unlha(QStringLiteral("e -c -y \"%1\" \"%2\"").arg(archive(), path("out/")));
+    ASSERT_EQ(run.code, 0) << run.text.toStdString();
+    EXPECT_EQ(readFile(path("out/OS9.TXT")), "from OS-9");
+    EXPECT_EQ(readFile(path("out/MAC.TXT")), fork);
+    EXPECT_EQ(readFile(path("out/DOS.BIN")), mac); // only files from a Macintosh are unwrapped
+    EXPECT_EQ(readFile(path("out/SHORT.TXT")), "tiny");
+    EXPECT_EQ(unlha(QStringLiteral("t \"%1\"").arg(archive())).code, 0);
 }
