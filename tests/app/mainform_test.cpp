@@ -141,7 +141,7 @@ TEST_F(MainFormTest, AMissingModuleIsReportedAndTheTablesAreOpenAgain)
     form.moduleLauncher().setLibraryFileName(Module::Vistrel, "NoSuchVistrel.dll");
     item("ExplorerItem")->trigger();
     EXPECT_EQ(messages.texts(), QStringList({"Vistrel.DLLのハンドルがロードできません"}));
-    EXPECT_EQ(parts.log, QStringList({"closeTables", "openTables"}));
+    EXPECT_EQ(parts.log, QStringList({"closeTables", "closeDatabase", "openDatabase Vova", "openTables"}));
     EXPECT_TRUE(parts.tablesOpen);
 }
 
