@@ -3,10 +3,10 @@
 #include "bikemodule.h"
 #include "bikeprogramparts.h"
 #include "errors.h"
+#include "homestart.h"
 #include "kokyakuform.h"
 #include "mainform.h"
 #include "messages.h"
-#include "shippedfiles.h"
 #include "singleinstance.h"
 #include "splashwindow.h"
 
@@ -46,7 +46,7 @@ int runBike(int argc, char *argv[])
     QPointer<SplashWindow> splash = new SplashWindow;
     splash->showNow();
 
-    runGuarded(installShippedFiles);
+    HomeStart::standard().run();
 
     // The long-lived parts: the main window, the customer entry form, the data module and the vehicle
     // card. The data module is constructed first so the others can refer to it; it opens its database

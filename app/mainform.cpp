@@ -109,12 +109,12 @@ void MainForm::FormActivate()
         m_automaticTimer.start();
         return;
     }
-    writeFirstStartDefaults(*m_registry, QDate::currentDate(), QDir::toNativeSeparators(home::programFolder()));
+    writeFirstStartDefaults(*m_registry, QDate::currentDate(), QDir::toNativeSeparators(home::folder()));
 }
 
-void MainForm::writeFirstStartDefaults(Registry &registry, const QDate &today, const QString &programFolder)
+void MainForm::writeFirstStartDefaults(Registry &registry, const QDate &today, const QString &homeFolder)
 {
-    QString folder = programFolder;
+    QString folder = homeFolder;
     while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
         folder.chop(1);
     registry.writeString(QStringLiteral("Configuration"), QStringLiteral("InPath"), folder);

@@ -42,7 +42,7 @@ public:
     QTimer &automaticTimer() { return m_automaticTimer; }
 
     // The first-start defaults of the sections Automatic and Configuration.
-    static void writeFirstStartDefaults(Registry &registry, const QDate &today, const QString &programFolder);
+    static void writeFirstStartDefaults(Registry &registry, const QDate &today, const QString &homeFolder);
 
 Q_SIGNALS:
     // The user confirmed closing the main window: the program ends.

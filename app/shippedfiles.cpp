@@ -13,18 +13,13 @@ QStringList shippedFileNames()
     return {QStringLiteral("Vova.INI"), QStringLiteral("KokyakuSQL.ini"), QStringLiteral("DoduRUR.INI")};
 }
 
-QString shippedFolder()
-{
-    return QDir(home::programFolder()).filePath(QStringLiteral("dist"));
-}
-
 QStringList installShippedFiles()
 {
     QStringList copied;
     for (const QString &name : shippedFileNames()) {
         if (QFileInfo::exists(home::filePath(name)))
             continue;
-        QFile source(QDir(shippedFolder()).filePath(name));
+        QFile source(QDir(home::shippedFolder()).filePath(name));
         if (!source.open(QIODevice::ReadOnly))
             continue; // nothing shipped to copy; the readers fall back to their defaults
         writeFileAtomically(QDir(home::folder()).filePath(name), source.readAll());

@@ -2,9 +2,11 @@
 #include "ui_versionform.h"
 
 #include "errors.h"
+#include "home.h"
 #include "versioninfo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QStyle>
 
@@ -16,6 +18,8 @@ VersionForm::VersionForm(QWidget *parent)
     , ui(std::make_unique<Ui::VersionForm>())
 {
     ui->setupUi(this);
+    // Where the shop's data and settings live, for the question "where is my data".
+    ui->HomeFolderLabel->setText(QDir::toNativeSeparators(home::folder()));
     setFixedSize(sizeHint());
     ui->ProgramIcon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);

@@ -8,8 +8,8 @@ namespace Ui {
 class VersionForm;
 }
 
-// The version window "ﾊﾞｰｼﾞｮﾝ情報": the product's name, "B-Zendra", "ﾊﾞｰｼﾞｮﾝ 1.0" and, on
-// activation, the program file's version as four numbers.
+// The version window "ﾊﾞｰｼﾞｮﾝ情報": the product's name, "B-Zendra", "ﾊﾞｰｼﾞｮﾝ 1.0", the folder of the
+// shop's data and, on activation, the program file's version as four numbers.
 class VersionForm : public QDialog {
     Q_OBJECT
 public:

@@ -23,7 +23,7 @@ namespace help {
 
 QString folder()
 {
-    return QDir(home::programFolder()).filePath(QStringLiteral("dist/help"));
+    return QDir(home::shippedFolder()).filePath(QStringLiteral("help"));
 }
 
 namespace {

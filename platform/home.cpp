@@ -11,10 +11,24 @@ QString programFolder()
     return QCoreApplication::applicationDirPath();
 }
 
+QString folderFor(const QString &bikeHome, const QString &xdgDataHome, const QString &userHome)
+{
+    if (!bikeHome.isEmpty())
+        return QDir(bikeHome).absolutePath();
+    const QString dataHome = QDir::isAbsolutePath(xdgDataHome)
+        ? xdgDataHome
+        : QDir(userHome).filePath(QStringLiteral(".local/share"));
+    return QDir::cleanPath(QDir(dataHome).filePath(QStringLiteral("bike")));
+}
+
+bool namedByEnvironment()
+{
+    return !qEnvironmentVariableIsEmpty("BIKE_HOME");
+}
+
 QString folder()
 {
-    const QString env = qEnvironmentVariable("BIKE_HOME");
-    return env.isEmpty() ? programFolder() : QDir(env).absolutePath();
+    return folderFor(qEnvironmentVariable("BIKE_HOME"), qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
 }
 
 QString filePath(const QString &name)
@@ -29,6 +43,17 @@ QString filePath(const QString &name)
             return dir.filePath(entry);
     }
     return dir.filePath(name);
+}
+
+QString shippedFolder()
+{
+    // A build tree copies the shipped files to "dist" beside the program; an installation keeps them
+    // in its shared-data folder, found relative to the program so that an unpacked copy works too.
+    const QDir program(programFolder());
+    const QString beside = program.filePath(QStringLiteral("dist"));
+    if (QFileInfo(beside).isDir())
+        return beside;
+    return QDir::cleanPath(program.filePath(QStringLiteral(BIKE_SHIPPED_FROM_PROGRAM)));
 }
 
 QString programIniPath()

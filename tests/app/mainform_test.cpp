@@ -1,5 +1,6 @@
 #include "biketest.h"
 #include "errors.h"
+#include "home.h"
 #include "mainform.h"
 #include "printers.h"
 #include "programparts.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QTimer>
 
@@ -88,7 +90,7 @@ TEST_F(MainFormTest, FirstActivationWritesTheDefaultsAndTheNextRunsTheProcessing
     EXPECT_EQ(reg.readDate("Automatic", "SyakenKousin", {}), QDate(today.year(), today.month(), 20).addMonths(1));
     EXPECT_EQ(reg.readDate("Automatic", "HokenKousin", {}), reg.readDate("Automatic", "SyakenKousin", {}));
     EXPECT_EQ(reg.readDate("Automatic", "HokenDelKousin", {}), today.addDays(90));
-    EXPECT_FALSE(reg.readString("Configuration", "InPath").isEmpty());
+    EXPECT_EQ(reg.readString("Configuration", "InPath"), QDir::toNativeSeparators(home::folder()));
     EXPECT_FALSE(reg.readString("Configuration", "InPath").endsWith('/'));
     EXPECT_FALSE(form.automaticTimer().isActive());
     QTest::qWait(700);
@@ -205,6 +207,7 @@ TEST_F(MainFormTest, TheVersionWindowShowsTheProductAndTheFileVersion)
     EXPECT_EQ(text("BZendraLabel"), "B-Zendra");
     EXPECT_EQ(text("VersionLabel"), "ﾊﾞｰｼﾞｮﾝ 1.0");
     EXPECT_EQ(text("FileVersionLabel"), "1.0.0.0");
+    EXPECT_EQ(text("HomeFolderLabel"), QDir::toNativeSeparators(home::folder()));
 }
 
 TEST_F(MainFormTest, PrinterSetupTakesTheChosenPrintersIndex)
