@@ -1,0 +1,312 @@
+#include "importcore.h"
+
+#include "csvreader.h"
+#include "database.h"
+#include "engineerrors.h"
+#include "inifile.h"
+#include "table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+
+#include <limits>
+
+namespace tramel {
+
+const QList<Target> &targets()
+{
+    static const QList<Target> list = {
+        {QStringLiteral("顧客データ"), QStringLiteral("Kokyaku"), QStringLiteral("Kokyaku"), true},
+        {QStringLiteral("家族データ"), QStringLiteral("Kazoku"), QStringLiteral("Kazoku"), false},
+        {QStringLiteral("自転車籍データ"), QStringLiteral("Bicycle"), QStringLiteral("Bicycle"), false},
+        {QStringLiteral("バイク車籍データ"), QStringLiteral("Vova"), QStringLiteral("Vova"), false},
+        {QStringLiteral("検付バイク車籍データ"), QStringLiteral("BigBike"), QStringLiteral("BigBike"), false},
+        {QStringLiteral("自賠責保険データ"), QStringLiteral("Hoken"), QStringLiteral("Hoken"), false},
+    };
+    return list;
+}
+
+QStringList columnNames(const QString &iniPath, const QString &iniKey)
+{
+    const IniFile ini(iniPath);
+    if (!ini.valueExists(QStringLiteral("TableName"), iniKey))
+        return {QStringLiteral("ERROR")};
+    const QString text = ini.readString(QStringLiteral("TableName"), iniKey);
+    QStringList names = text.split(QLatin1Char(','));
+    for (QString &name : names)
+        name = name.trimmed();
+    return names;
+}
+
+namespace {
+
+void openFile(QFile &file)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("ファイル %1 を開けません。\n%2")
+                           .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+}
+
+const QString kNothingStored = QStringLiteral("\n\nインポートを中止しました。データは１件も登録されていません。");
+
+} // namespace
+
+Preview readPreview(const QString &path, int maxRows)
+{
+    QFile file(path);
+    openFile(file);
+    csv::Reader reader(&file);
+    Preview preview;
+    QStringList values;
+    while (preview.rows.size() < maxRows && reader.next(values))
+        preview.rows.append(values);
+    preview.complete = preview.rows.size() < maxRows || !reader.next(values);
+    return preview;
+}
+
+namespace {
+
+QDate shortDate(const QString &value, const QString &original)
+{
+    const QChar separator = value.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('-');
+    const QStringList parts = value.split(separator);
+    if (parts.size() != 3)
+        throw ConversionError::notDate(original);
+    int numbers[3];
+    for (int i = 0; i < 3; ++i) {
+        const QString &p = parts.at(i);
+        bool ok = !p.isEmpty() && p.size() <= 4;
+        for (QChar c : p)
+            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!ok)
+            throw ConversionError::notDate(original);
+        numbers[i] = p.toInt();
+    }
+    int year = numbers[0];
+    if (parts.at(0).size() <= 2) {
+        // A two-digit year falls in the hundred years that end with this one.
+        const int thisYear = QDate::currentDate().year();
+        year += (thisYear / 100) * 100;
+        if (year > thisYear)
+            year -= 100;
+    }
+    const QDate date(year, numbers[1], numbers[2]);
+    if (!date.isValid())
+        throw ConversionError::notDate(original);
+    return date;
+}
+
+int eraOffset(QChar era)
+{
+    switch (era.unicode()) {
+    case 'M': return 1867;
+    case 'T': return 1911;
+    case 'S': return 1925;
+    case 'H': return 1988;
+    case 'R': return 2018;
+    default: return -1;
+    }
+}
+
+} // namespace
+
+QDate parseDate(const QString &text)
+{
+    QString value = text.trimmed();
+    bool hasEra = false;
+    for (QChar c : value)
+        hasEra = hasEra || eraOffset(c.toUpper()) >= 0;
+    if (!hasEra && !value.contains(QLatin1Char('.')))
+        return shortDate(value, text);
+    value.replace(QLatin1Char('.'), QLatin1Char('/'));
+    if (hasEra) {
+        value = value.toUpper();
+        const int offset = eraOffset(value.at(0));
+        if (offset >= 0) {
+            const qsizetype slash = value.indexOf(QLatin1Char('/'), 2);
+            if (slash < 0)
+                throw ConversionError::notDate(text);
+            bool ok = false;
+            const int eraYear = value.mid(1, slash - 1).toInt(&ok);
+            if (!ok || eraYear < 1)
+                throw ConversionError::notDate(text);
+            value = QString::number(eraYear + offset) + value.mid(slash, 6);
+        }
+    }
+    return shortDate(value, text);
+}
+
+namespace {
+
+// Stores one value of the file into a field by the field's type.
+class ValueStore {
+public:
+    void store(db::Field &field, const QString &value)
+    {
+        switch (field.dataType()) {
+        case db::FieldType::String:
+        case db::FieldType::Memo:
+            checkEncodable(value);
+            field.setAsString(value);
+            break;
+        case db::FieldType::Integer:
+            field.setAsInteger(integer(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+            break;
+        case db::FieldType::SmallInt:
+            field.setAsInteger(integer(value, -32768, 32767));
+            break;
+        case db::FieldType::Float:
+        case db::FieldType::Currency: {
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            if (!ok)
+                throw AppError(QStringLiteral("'%1' は数値ではありません").arg(value));
+            field.setAsFloat(number);
+            break;
+        }
+        case db::FieldType::Date:
+            if (value.isEmpty())
+                field.clear();
+            else
+                field.setAsDate(parseDate(value));
+            break;
+        case db::FieldType::Boolean:
+            if (value.isEmpty())
+                field.clear();
+            else if (value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || value == QLatin1String("1"))
+                field.setAsBoolean(true);
+            else if (value.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || value == QLatin1String("0"))
+                field.setAsBoolean(false);
+            else
+                throw AppError(QStringLiteral("'%1' は True でも False でもありません").arg(value));
+            break;
+        case db::FieldType::Time:
+        case db::FieldType::DateTime:
+            field.setText(value);
+            break;
+        default: // pictures, binary contents, automatic numbers
+            break;
+        }
+    }
+
+private:
+    static qint32 integer(const QString &value, qint64 min, qint64 max)
+    {
+        bool ok = false;
+        const qint64 number = value.toLongLong(&ok);
+        if (!ok)
+            throw ConversionError::notInteger(value);
+        if (number < min || number > max)
+            throw AppError(QStringLiteral("'%1' は %2 から %3 までの整数ではありません").arg(value).arg(min).arg(max));
+        return qint32(number);
+    }
+
+    void checkEncodable(const QString &value)
+    {
+        bool plain = true;
+        for (QChar c : value)
+            plain = plain && (c.unicode() < 0x80 || (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F));
+        if (plain)
+            return;
+        const QByteArray bytes = m_encoder.encode(value);
+        if (!m_encoder.hasError())
+            return;
+        m_encoder = QStringEncoder("windows-31j");
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const qsizetype len = value.at(i).isHighSurrogate() && i + 1 < value.size() ? 2 : 1;
+            QStringEncoder one("windows-31j");
+            const QByteArray b = one.encode(value.mid(i, len));
+            if (one.hasError())
+                throw AppError(QStringLiteral("「%1」はシフトJIS（コードページ932）で保存できない文字です").arg(value.mid(i, len)));
+            i += len - 1;
+        }
+    }
+
+    QStringEncoder m_encoder{"windows-31j"};
+};
+
+} // namespace
+
+Importer::Importer(db::Database &database) : m_database(database) {}
+
+int Importer::run(const ImportJob &job)
+{
+    QFile file(job.path);
+    openFile(file);
+
+    db::Table table(&m_database);
+    table.setTableName(job.tableName);
+    table.open();
+    QList<db::Field *> fields;
+    for (db::Field *field : table.fields()) {
+        if (field->kind() == db::FieldKind::Data)
+            fields.append(field);
+    }
+    const int columns = int(std::min<qsizetype>(job.columnNames.size(), fields.size()));
+    // Only customers are renumbered: in every other table the first column refers to something else
+    // (the owner of a family member), which a new number would attach to a stranger.
+    const bool renumber = job.renumber && columns > 0 && fields.at(0)->dataType() == db::FieldType::Integer
+                          && table.sourceTableName() == QLatin1String("KOKYAKU");
+    qint64 nextCode = 1;
+    if (renumber) {
+        try {
+            const QVariant largest = m_database.selectValue(
+                QStringLiteral("select max(%1) from \"%2\"").arg(fields.at(0)->fieldName(), table.sourceTableName()));
+            if (!largest.isNull())
+                nextCode = largest.toLongLong() + 1;
+        } catch (const AppError &) {
+            nextCode = 1;
+        }
+    }
+
+    csv::Reader reader(&file);
+    ValueStore store;
+    QStringList values;
+    int rows = 0;
+    int column = 0;
+    db::Database::Transaction transaction(m_database);
+    try {
+        while (reader.next(values)) {
+            ++rows;
+            table.append();
+            for (column = 1; column <= columns; ++column) {
+                const int i = column - 1;
+                if (i == 0 && renumber) {
+                    fields.at(0)->setAsInteger(qint32(nextCode++));
+                    continue;
+                }
+                const int source = i < job.columnOrder.size() ? job.columnOrder.at(i) : i;
+                if (source >= 0 && source < values.size())
+                    store.store(*fields.at(i), values.at(source));
+            }
+            column = 0;
+            table.post();
+            if (m_progress && rows % 1000 == 0)
+                m_progress(rows, reader.position());
+        }
+    } catch (const csv::FormatError &e) {
+        if (table.isEditing())
+            table.cancel();
+        throw ImportError(e.message() + kNothingStored, rows, e.line(), 0);
+    } catch (const AppError &e) {
+        if (table.isEditing())
+            table.cancel();
+        const int line = reader.lineNumber();
+        if (column > 0) {
+            const QString name = column <= job.columnNames.size() ? job.columnNames.at(column - 1) : fields.at(column - 1)->fieldName();
+            throw ImportError(QStringLiteral("%1 行目 %2 列目「%3」の値を取り込めません。\n%4").arg(line).arg(column).arg(name, e.message())
+                                  + kNothingStored,
+                              rows, line, column);
+        }
+        throw ImportError(QStringLiteral("%1 行目のデータを登録できません。\n%2").arg(line).arg(e.message()) + kNothingStored,
+                          rows, line, 0);
+    }
+    transaction.commit();
+    table.close();
+    if (m_progress)
+        m_progress(rows, reader.position());
+    return rows;
+}
+
+} // namespace tramel
