@@ -139,6 +139,27 @@ QDate parseDate(const QString &text)
 
 namespace {
 
+// UTF-8 files from other systems write a few characters in the forms of JIS X 0208 that code page 932
+// holds in other forms (the wave dash, the minus sign, the dash, cent and pound): store them as code
+// page 932 writes them, instead of refusing the file.
+QString toCodePage932Forms(const QString &text)
+{
+    static const std::pair<char16_t, char16_t> forms[] = {
+        {u'\u301C', u'\uFF5E'}, {u'\u2212', u'\uFF0D'}, {u'\u2014', u'\u2015'}, {u'\u2016', u'\u2225'},
+        {u'\u00A2', u'\uFFE0'}, {u'\u00A3', u'\uFFE1'}, {u'\u00AC', u'\uFFE2'},
+    };
+    QString result = text;
+    for (QChar &c : result) {
+        if (c.unicode() < 0xA2)
+            continue;
+        for (const auto &[from, to] : forms) {
+            if (c.unicode() == from)
+                c = QChar(to);
+        }
+    }
+    return result;
+}
+
 // Stores one value of the file into a field by the field's type.
 class ValueStore {
 public:
@@ -146,10 +167,12 @@ public:
     {
         switch (field.dataType()) {
         case db::FieldType::String:
-        case db::FieldType::Memo:
-            checkEncodable(value);
-            field.setAsString(value);
+        case db::FieldType::Memo: {
+            const QString text = toCodePage932Forms(value);
+            checkEncodable(text);
+            field.setAsString(text);
             break;
+        }
         case db::FieldType::Integer:
             field.setAsInteger(integer(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
             break;

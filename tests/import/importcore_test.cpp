@@ -214,6 +214,11 @@ with open(sys.argv[1], 'w', encoding='cp932', newline='') as f:
                   .toString(),
               QStringLiteral("山田 太郎|ﾔﾏﾀﾞ ﾀﾛｳ|1965-01-02|浜松市中区元城町1-2|有限会社 \"ZRX\"|2001-05-06|一行目\r\n二行目, 三行目|会社員"));
     EXPECT_EQ(value(QStringLiteral("select NAME from KOKYAKU where ID = 2")).toString(), QStringLiteral("髙橋①"));
+
+    // The same characters in the forms a UTF-8 file may give them.
+    writeHomeFile(QStringLiteral("utf8.csv"), QStringLiteral("3,営業 10時〜18時 −5℃\n").toUtf8());
+    EXPECT_EQ(run(job(homePath(QStringLiteral("utf8.csv")), QStringLiteral("Kokyaku"))), 1);
+    EXPECT_EQ(value(QStringLiteral("select NAME from KOKYAKU where ID = 3")).toString(), QStringLiteral("営業 10時～18時 －5℃"));
     EXPECT_TRUE(value(QStringLiteral("select KANA from KOKYAKU where ID = 2")).isNull());
 }
 
