@@ -1,9 +1,16 @@
+#include "dexcolform.h"
+
 #include "errors.h"
-#include "messages.h"
 #include "moduleapi.h"
 
-// Until this module is built its entry point says so honestly.
+#include <QApplication>
+
+// Shows the export window. The program keeps its tables open: the export only reads, on a connection
+// of its own.
 BIKE_MODULE_EXPORT void GoDexcol(std::intptr_t)
 {
-    runGuarded([] { msg::info(QStringLiteral("「エクスポート」モジュールはまだ作成されていません。")); });
+    runGuarded([] {
+        DexcolForm form(QApplication::activeWindow());
+        form.exec();
+    });
 }
