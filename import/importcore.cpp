@@ -1,10 +1,10 @@
 #include "importcore.h"
 
+#include "appender.h"
 #include "csvreader.h"
 #include "database.h"
 #include "engineerrors.h"
 #include "inifile.h"
-#include "table.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,61 +160,50 @@ QString toCodePage932Forms(const QString &text)
     return result;
 }
 
-// Stores one value of the file into a field by the field's type.
-class ValueStore {
+// Converts one value of the file by the type of its field.
+class ValueConverter {
 public:
-    void store(db::Field &field, const QString &value)
+    QVariant convert(db::FieldType type, const QString &value)
     {
-        switch (field.dataType()) {
+        switch (type) {
         case db::FieldType::String:
         case db::FieldType::Memo: {
             const QString text = toCodePage932Forms(value);
             checkEncodable(text);
-            field.setAsString(text);
-            break;
+            return text;
         }
         case db::FieldType::Integer:
-            field.setAsInteger(integer(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
-            break;
+            return integer(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
         case db::FieldType::SmallInt:
-            field.setAsInteger(integer(value, -32768, 32767));
-            break;
+            return integer(value, -32768, 32767);
         case db::FieldType::Float:
         case db::FieldType::Currency: {
             bool ok = false;
             const double number = value.toDouble(&ok);
             if (!ok)
                 throw AppError(QStringLiteral("'%1' は数値ではありません").arg(value));
-            field.setAsFloat(number);
-            break;
+            return number;
         }
         case db::FieldType::Date:
-            if (value.isEmpty())
-                field.clear();
-            else
-                field.setAsDate(parseDate(value));
-            break;
+            return value.isEmpty() ? QVariant() : QVariant(parseDate(value));
         case db::FieldType::Boolean:
             if (value.isEmpty())
-                field.clear();
-            else if (value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || value == QLatin1String("1"))
-                field.setAsBoolean(true);
-            else if (value.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || value == QLatin1String("0"))
-                field.setAsBoolean(false);
-            else
-                throw AppError(QStringLiteral("'%1' は True でも False でもありません").arg(value));
-            break;
+                return {};
+            if (value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || value == QLatin1String("1"))
+                return true;
+            if (value.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || value == QLatin1String("0"))
+                return false;
+            throw AppError(QStringLiteral("'%1' は True でも False でもありません").arg(value));
         case db::FieldType::Time:
         case db::FieldType::DateTime:
-            field.setText(value);
-            break;
+            return value.isEmpty() ? QVariant() : QVariant(value);
         default: // pictures, binary contents, automatic numbers
-            break;
+            return {};
         }
     }
 
 private:
-    static qint32 integer(const QString &value, qint64 min, qint64 max)
+    static qlonglong integer(const QString &value, qint64 min, qint64 max)
     {
         bool ok = false;
         const qint64 number = value.toLongLong(&ok);
@@ -222,7 +211,7 @@ private:
             throw ConversionError::notInteger(value);
         if (number < min || number > max)
             throw AppError(QStringLiteral("'%1' は %2 から %3 までの整数ではありません").arg(value).arg(min).arg(max));
-        return qint32(number);
+        return number;
     }
 
     void checkEncodable(const QString &value)
@@ -258,24 +247,19 @@ int Importer::run(const ImportJob &job)
     QFile file(job.path);
     openFile(file);
 
-    db::Table table(&m_database);
-    table.setTableName(job.tableName);
-    table.open();
-    QList<db::Field *> fields;
-    for (db::Field *field : table.fields()) {
-        if (field->kind() == db::FieldKind::Data)
-            fields.append(field);
-    }
+    db::Database::Transaction transaction(m_database);
+    db::TableAppender appender(m_database, job.tableName);
+    const QList<db::FieldDef> &fields = appender.fields();
     const int columns = int(std::min<qsizetype>(job.columnNames.size(), fields.size()));
     // Only customers are renumbered: in every other table the first column refers to something else
     // (the owner of a family member), which a new number would attach to a stranger.
-    const bool renumber = job.renumber && columns > 0 && fields.at(0)->dataType() == db::FieldType::Integer
-                          && table.sourceTableName() == QLatin1String("KOKYAKU");
+    const bool renumber = job.renumber && columns > 0 && fields.at(0).type == db::FieldType::Integer
+                          && m_database.resolveTable(job.tableName) == QLatin1String("KOKYAKU");
     qint64 nextCode = 1;
     if (renumber) {
         try {
             const QVariant largest = m_database.selectValue(
-                QStringLiteral("select max(%1) from \"%2\"").arg(fields.at(0)->fieldName(), table.sourceTableName()));
+                QStringLiteral("select max(%1) from \"%2\"").arg(fields.at(0).name, m_database.resolveTable(job.tableName)));
             if (!largest.isNull())
                 nextCode = largest.toLongLong() + 1;
         } catch (const AppError &) {
@@ -284,40 +268,36 @@ int Importer::run(const ImportJob &job)
     }
 
     csv::Reader reader(&file);
-    ValueStore store;
+    ValueConverter converter;
     QStringList values;
+    QVariantList record;
     int rows = 0;
     int column = 0;
-    db::Database::Transaction transaction(m_database);
     try {
         while (reader.next(values)) {
             ++rows;
-            table.append();
+            record.clear();
             for (column = 1; column <= columns; ++column) {
                 const int i = column - 1;
                 if (i == 0 && renumber) {
-                    fields.at(0)->setAsInteger(qint32(nextCode++));
+                    record.append(nextCode++);
                     continue;
                 }
                 const int source = i < job.columnOrder.size() ? job.columnOrder.at(i) : i;
-                if (source >= 0 && source < values.size())
-                    store.store(*fields.at(i), values.at(source));
+                record.append(source >= 0 && source < values.size() ? converter.convert(fields.at(i).type, values.at(source))
+                                                                   : QVariant());
             }
             column = 0;
-            table.post();
+            appender.append(record);
             if (m_progress && rows % 1000 == 0)
                 m_progress(rows, reader.position());
         }
     } catch (const csv::FormatError &e) {
-        if (table.isEditing())
-            table.cancel();
         throw ImportError(e.message() + kNothingStored, rows, e.line(), 0);
     } catch (const AppError &e) {
-        if (table.isEditing())
-            table.cancel();
         const int line = reader.lineNumber();
         if (column > 0) {
-            const QString name = column <= job.columnNames.size() ? job.columnNames.at(column - 1) : fields.at(column - 1)->fieldName();
+            const QString name = job.columnNames.at(column - 1);
             throw ImportError(QStringLiteral("%1 行目 %2 列目「%3」の値を取り込めません。\n%4").arg(line).arg(column).arg(name, e.message())
                                   + kNothingStored,
                               rows, line, column);
@@ -326,7 +306,6 @@ int Importer::run(const ImportJob &job)
                           rows, line, 0);
     }
     transaction.commit();
-    table.close();
     if (m_progress)
         m_progress(rows, reader.position());
     return rows;
