@@ -58,7 +58,9 @@ ExplorerForm::ExplorerForm(QWidget *parent)
                                          DBNavigator::Cancel, DBNavigator::Refresh});
     ui->DBGrid1->installEventFilter(this);
     ui->SearchComboBox->lineEdit()->installEventFilter(this);
-    ui->StatusBar1->setPanelWidths({220, -1});
+    // Panel 0 the node's label, panel 1 its position. The bar keeps its own name, so that the program's hint
+    // display (which writes into the bars named StatusBar1) leaves the label alone.
+    ui->NodeStatusBar->setPanelWidths({220, -1});
     ui->Splitter1->setStretchFactor(1, 1);
     ui->Splitter1->setSizes({220, 680});
 
@@ -165,6 +167,7 @@ void ExplorerForm::FormActivate()
     m_tableName = QStringLiteral("KOKYAKU.DB");
     if (!ui->TreeView1->currentItem())
         ui->TreeView1->setCurrentItem(ui->TreeView1->topLevelItem(0));
+    ui->TreeView1->setFocus();
 }
 
 void ExplorerForm::closeEvent(QCloseEvent *event)
@@ -212,8 +215,8 @@ void ExplorerForm::showNode(int position)
     ui->EndEdit->clear();
     m_node = position;
     const explorer::Node &node = explorer::nodes().at(position);
-    ui->StatusBar1->setPanelText(0, node.label);
-    ui->StatusBar1->setPanelText(1, QString::number(position));
+    ui->NodeStatusBar->setPanelText(0, node.label);
+    ui->NodeStatusBar->setPanelText(1, QString::number(position));
     setTableCommandsEnabled(false);
     if (node.tableName.isEmpty()) {
         ui->Pages->setCurrentWidget(ui->OwnerMemo);

@@ -360,6 +360,19 @@ TEST_F(ExplorerFormTest, APendingEditIsAskedAboutBeforeTheTreeMovesOn)
     EXPECT_EQ(messages.texts(), QStringList{s("データを保存しますか？")});
     EXPECT_EQ(form().currentNode(), 2);
     EXPECT_EQ(value(QStringLiteral("SELECT NAME FROM KOKYAKU WHERE ID = 1")).toString(), QStringLiteral("Mori"));
+
+    // Closing the window asks the same way.
+    form().chooseNode(1);
+    customers = form().gridDataset();
+    edit("Sato");
+    messages.clear();
+    messages.queue(msg::Answer::Cancel);
+    EXPECT_FALSE(form().close());
+    EXPECT_TRUE(form().isVisible());
+    messages.queue(msg::Answer::No);
+    EXPECT_TRUE(form().close());
+    EXPECT_EQ(messages.texts(), QStringList(2, s("データを保存しますか？")));
+    EXPECT_EQ(value(QStringLiteral("SELECT NAME FROM KOKYAKU WHERE ID = 1")).toString(), QStringLiteral("Mori"));
 }
 
 TEST_F(ExplorerFormTest, VersionInformationNamesTheExplorer)

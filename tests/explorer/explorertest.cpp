@@ -54,7 +54,7 @@ DBGrid *ExplorerTest::grid()
 
 QString ExplorerTest::panel(int index)
 {
-    return form().findChild<StatusBar *>(QStringLiteral("StatusBar1"))->panelText(index);
+    return form().findChild<StatusBar *>(QStringLiteral("NodeStatusBar"))->panelText(index);
 }
 
 QStringList ExplorerTest::titles()
