@@ -10,6 +10,9 @@
 #include "table.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -104,4 +107,38 @@ TEST_F(MainFormDataTest, SwitchingToTheSampleDataAndBackShowsEachDataSet)
     EXPECT_FALSE(form.findChild<QAction *>("ShopDataItem")->isEnabled());
     EXPECT_EQ(module.KokyakuTable()->recordCount(), 0);
     EXPECT_TRUE(allTablesOpen());
+}
+
+// The data explorer from the main window: it works on the shop's data while the program has let go of
+// its database, and what it changed is what the program shows after it returns.
+TEST_F(MainFormDataTest, TheProgramShowsWhatTheDataExplorerChanged)
+{
+    db::Table *customers = module.KokyakuTable();
+    for (const char *name : {"山田太郎", "川田花子"}) {
+        customers->append();
+        customers->fieldByName("NAME")->setAsString(QString::fromUtf8(name));
+        customers->post();
+    }
+    messages.clear();
+    ASSERT_EQ(customers->recordCount(), 2);
+
+    bool explored = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() != QLatin1String("ExplorerForm") || !window->isVisible())
+                continue;
+            explored = true;
+            auto *tree = window->findChild<QTreeWidget *>("TreeView1");
+            tree->setCurrentItem(tree->topLevelItem(0)->child(0)); // 顧客入力
+            messages.queue(msg::Answer::Yes);
+            messages.queue(msg::Answer::Yes);
+            window->findChild<QAction *>("DeleteAllItem")->trigger();
+            window->close();
+        }
+    });
+    form.findChild<QAction *>("ExplorerItem")->trigger();
+    EXPECT_TRUE(explored);
+    EXPECT_EQ(messages.texts().size(), 2) << messages.lastText().toStdString();
+    EXPECT_TRUE(allTablesOpen());
+    EXPECT_EQ(customers->recordCount(), 0);
 }
