@@ -154,8 +154,13 @@ TEST_F(ExplorerFormTest, PoliciesShowTheHoldersNameAndTheCompanyLookedUp)
     EXPECT_EQ(policies->fieldText(QStringLiteral("NAME")), s("山田太郎"));
     EXPECT_EQ(policies->fieldText(QStringLiteral("H_CONPANY")), s("東海火災"));
     EXPECT_TRUE(grid()->columns().at(8).readOnly);
-    // Dates in the engine's plain form.
+    // Dates in the engine's plain form, in the current row and the others.
+    sql(s("INSERT INTO HOKEN (SHOUMEI_NO, ID, HC_CODE, HOKEN_START, HOKEN_END, CONT_DATE) "
+          "VALUES ('A2', 7, 3, '1989-01-08', '1990-01-07', '1989-01-08')"));
+    policies->refresh();
+    policies->first();
     EXPECT_EQ(grid()->model()->index(0, 5).data().toString(), QStringLiteral("2020/01/01"));
+    EXPECT_EQ(grid()->model()->index(1, 5).data().toString(), QStringLiteral("1989/01/08"));
 }
 
 TEST_F(ExplorerFormTest, NewRecordsAreNumberedOneAboveTheLargest)
