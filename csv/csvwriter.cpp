@@ -34,33 +34,75 @@ QString lineText(const QList<Value> &values)
     return line;
 }
 
-bool isAscii(const QString &text)
-{
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
+// Code page 932 bytes of each UTF-16 code unit, looked up once through the codec and then kept, so that
+// writing a large table costs a table look-up per character. 0 means not looked up yet, 1 no code,
+// 0x1nn the single byte nn, anything else a lead and a trail byte. The program runs on one thread.
+class Cp932Table {
+public:
+    // Appends the bytes of the text; false when a character has no code (bytes then incomplete).
+    bool append(const QString &text, QByteArray &out)
+    {
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x80) {
+                out += char(u);
+                continue;
+            }
+            if (u >= 0xFF61 && u <= 0xFF9F) {
+                out += char(u - 0xFF61 + 0xA1);
+                continue;
+            }
+            if (c.isSurrogate())
+                return false;
+            quint16 code = m_codes[u];
+            if (code == 0) {
+                QStringEncoder encoder("windows-31j");
+                const QByteArray bytes = encoder.encode(QString(c));
+                if (encoder.hasError() || bytes.isEmpty() || bytes.size() > 2)
+                    code = 1;
+                else if (bytes.size() == 1)
+                    code = quint16(0x100 | quint8(bytes.at(0)));
+                else
+                    code = quint16((quint8(bytes.at(0)) << 8) | quint8(bytes.at(1)));
+                m_codes[u] = code;
+            }
+            if (code == 1)
+                return false;
+            if (code < 0x200) {
+                out += char(code & 0xFF);
+                continue;
+            }
+            out += char(code >> 8);
+            out += char(code & 0xFF);
+        }
+        return true;
     }
-    return true;
+
+private:
+    quint16 m_codes[0x10000] = {};
+};
+
+Cp932Table &codes()
+{
+    static Cp932Table table;
+    return table;
 }
 
-QByteArray encodeLine(QStringEncoder &encoder, const QList<Value> &values)
+QByteArray encodeLine(const QList<Value> &values)
 {
     const QString line = lineText(values);
-    if (isAscii(line))
-        return line.toLatin1();
-    QByteArray bytes = encoder.encode(line);
-    if (!encoder.hasError())
+    QByteArray bytes;
+    bytes.reserve(line.size() * 2);
+    if (codes().append(line, bytes))
         return bytes;
-    encoder = QStringEncoder("windows-31j");
     // Name the value and the character that has no code.
     for (qsizetype v = 0; v < values.size(); ++v) {
         const QString &text = values.at(v).text;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
             const QString character = text.mid(i, len);
-            QStringEncoder one("windows-31j");
-            const QByteArray bytes = one.encode(character);
-            if (one.hasError())
+            QByteArray ignored;
+            if (!codes().append(character, ignored))
                 throw EncodingError(QStringLiteral("「%1」はシフトJIS（コードページ932）で書けない文字です。").arg(character),
                                     int(v), character);
             i += len - 1;
@@ -71,19 +113,24 @@ QByteArray encodeLine(QStringEncoder &encoder, const QList<Value> &values)
 
 } // namespace
 
+bool canEncode(const QString &text)
+{
+    QByteArray ignored;
+    return codes().append(text, ignored);
+}
+
 Writer::Writer(QIODevice *device) : m_device(device) {}
 
 Writer::~Writer() = default;
 
 QByteArray Writer::formatRecord(const QList<Value> &values)
 {
-    QStringEncoder encoder("windows-31j");
-    return encodeLine(encoder, values);
+    return encodeLine(values);
 }
 
 void Writer::writeRecord(const QList<Value> &values)
 {
-    m_pending += encodeLine(m_encoder, values);
+    m_pending += encodeLine(values);
     if (m_pending.size() >= kFlushAt)
         flush();
 }

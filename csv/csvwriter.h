@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringEncoder>
 
 class QIODevice;
 
@@ -53,7 +52,9 @@ public:
 private:
     QIODevice *m_device;
     QByteArray m_pending;
-    QStringEncoder m_encoder{"windows-31j"};
 };
+
+// Whether code page 932 holds every character of the text.
+bool canEncode(const QString &text);
 
 } // namespace csv

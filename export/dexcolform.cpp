@@ -160,6 +160,7 @@ QString chooseExportTable(QWidget *parent, const QString &startFolder)
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("TableDialog"));
     dialog.setWindowTitle(QStringLiteral("ｴｷｽﾎﾟｰﾄﾃｰﾌﾞﾙ選択"));
+    dialog.resize(480, 420);
     auto *folderEdit = new QLineEdit(QDir::toNativeSeparators(startFolder));
     folderEdit->setReadOnly(true);
     auto *folderButton = new QPushButton(QStringLiteral("フォルダ(&F)..."));

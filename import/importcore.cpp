@@ -2,13 +2,13 @@
 
 #include "appender.h"
 #include "csvreader.h"
+#include "csvwriter.h"
 #include "database.h"
 #include "engineerrors.h"
 #include "inifile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 
 #include <limits>
 
@@ -214,28 +214,17 @@ private:
         return number;
     }
 
-    void checkEncodable(const QString &value)
+    static void checkEncodable(const QString &value)
     {
-        bool plain = true;
-        for (QChar c : value)
-            plain = plain && (c.unicode() < 0x80 || (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F));
-        if (plain)
+        if (csv::canEncode(value))
             return;
-        const QByteArray bytes = m_encoder.encode(value);
-        if (!m_encoder.hasError())
-            return;
-        m_encoder = QStringEncoder("windows-31j");
         for (qsizetype i = 0; i < value.size(); ++i) {
             const qsizetype len = value.at(i).isHighSurrogate() && i + 1 < value.size() ? 2 : 1;
-            QStringEncoder one("windows-31j");
-            const QByteArray b = one.encode(value.mid(i, len));
-            if (one.hasError())
+            if (!csv::canEncode(value.mid(i, len)))
                 throw AppError(QStringLiteral("「%1」はシフトJIS（コードページ932）で保存できない文字です").arg(value.mid(i, len)));
             i += len - 1;
         }
     }
-
-    QStringEncoder m_encoder{"windows-31j"};
 };
 
 } // namespace

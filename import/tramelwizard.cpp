@@ -147,6 +147,8 @@ void TramelWizard::buildPages()
     m_grid->horizontalHeader()->setSectionsMovable(true);
     m_grid->horizontalHeader()->setSectionsClickable(true);
     m_grid->verticalHeader()->setVisible(false);
+    m_grid->setWordWrap(false);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     l5->addWidget(m_grid, 1);
     m_previewNote = text(QString(), QStringLiteral("PreviewNote"));
     l5->addWidget(m_previewNote);

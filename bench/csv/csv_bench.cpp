@@ -1,8 +1,10 @@
 // The import and the export beside the command-line tools doing the same work, in one run:
 //   import: 100,000 customers from a code page 932 CSV   vs  iconv -f cp932 | sqlite3 ".import --csv"
 //   export: 300,000 mopeds to a code page 932 CSV         vs  sqlite3 -csv | iconv -t cp932
-// Run with --benchmark_repetitions=5: the ratios of the medians (wall time, since the reference runs in
-// child processes) are printed at the end, with their targets (2x for the import, 1.5x for the export).
+// Run with --benchmark_repetitions=5: the ratios of the medians are printed at the end with their targets
+// (2x for the import, 1.5x for the export), by wall time and by processor time. The reference runs in
+// child processes, so its processor time is theirs (counter child_cpu); on a shared, busy machine the
+// processor-time ratio is the steadier one.
 #include "catalogue.h"
 #include "cp932.h"
 #include "database.h"
@@ -20,6 +22,8 @@
 #include <cstdlib>
 #include <map>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QString root = QDir::tempPath() + QStringLiteral("/bike-bench-csv");
@@ -30,10 +34,20 @@ constexpr int kMopeds = 300000;
 
 QString shell(const QString &text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
 
-void run(const QString &command)
+double childSeconds()
 {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs a shell command and adds the processor time of its processes to the counter.
+void run(benchmark::State &state, const QString &command)
+{
+    const double before = childSeconds();
     if (std::system(command.toLocal8Bit().constData()) != 0)
-        std::fprintf(stderr, "failed: %s\n", qPrintable(command));
+        state.SkipWithError("reference command failed");
+    state.counters["child_cpu"] += (childSeconds() - before) * 1000.0;
 }
 
 void prepareCustomers()
@@ -129,7 +143,7 @@ void Ref_Import(benchmark::State &state)
         state.PauseTiming();
         const QString file = freshDatabase("reference") + QLatin1Char('/') + db::Database::fileNameInFolder();
         state.ResumeTiming();
-        run(QStringLiteral("iconv -f cp932 -t utf-8 %1 | sqlite3 %2 \".import --csv /dev/stdin KOKYAKU\"")
+        run(state, QStringLiteral("iconv -f cp932 -t utf-8 %1 | sqlite3 %2 \".import --csv /dev/stdin KOKYAKU\"")
                 .arg(shell(customersCsv), shell(file)));
     }
 }
@@ -154,7 +168,7 @@ void Ref_Export(benchmark::State &state)
     prepareMopeds();
     const QString file = mopedFolder + QLatin1Char('/') + db::Database::fileNameInFolder();
     for (auto _ : state)
-        run(QStringLiteral("sqlite3 -csv %1 \"select * from VOVA\" | iconv -f utf-8 -t cp932 > %2")
+        run(state, QStringLiteral("sqlite3 -csv %1 \"select * from VOVA\" | iconv -f utf-8 -t cp932 > %2")
                 .arg(shell(file), shell(root + QStringLiteral("/reference.csv"))));
 }
 
@@ -166,32 +180,41 @@ BENCHMARK(Ref_Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 // Prints ours-to-reference ratios of the medians (or of the single runs without repetitions).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    struct Times {
+        double wall = 0;
+        double cpu = 0;
+    };
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
             const std::string name = r.run_name.function_name;
+            const auto child = r.counters.find("child_cpu");
+            const double cpu = child != r.counters.end() ? double(child->second) : r.GetAdjustedCPUTime();
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration && !medians.count(name))
-                singles[name] = r.GetAdjustedRealTime();
+                medians[name] = {r.GetAdjustedRealTime(), cpu};
+            else if (r.run_type == Run::RT_Iteration)
+                singles[name] = {r.GetAdjustedRealTime(), cpu};
         }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         auto &times = medians.empty() ? singles : medians;
-        std::printf("\n%-8s %12s %12s %8s %8s   (%s)\n", "work", "ours", "reference", "ratio", "target",
-                    medians.empty() ? "single runs" : "medians");
+        std::printf("\n%-7s %11s %11s %7s %11s %11s %7s %7s  (%s)\n", "work", "ours wall", "ref wall", "ratio",
+                    "ours cpu", "ref cpu", "ratio", "target", medians.empty() ? "single runs" : "medians");
         const std::pair<const char *, double> rows[] = {{"Import", 2.0}, {"Export", 1.5}};
         for (const auto &[work, target] : rows) {
-            const double ours = times["Ours_" + std::string(work)];
-            const double ref = times["Ref_" + std::string(work)];
-            std::printf("%-8s %9.1f ms %9.1f ms %7.2fx %7.1fx\n", work, ours, ref, ref > 0 ? ours / ref : 0.0, target);
+            const Times ours = times["Ours_" + std::string(work)];
+            const Times ref = times["Ref_" + std::string(work)];
+            std::printf("%-7s %8.0f ms %8.0f ms %6.2fx %8.0f ms %8.0f ms %6.2fx %6.1fx\n", work, ours.wall, ref.wall,
+                        ref.wall > 0 ? ours.wall / ref.wall : 0.0, ours.cpu, ref.cpu, ref.cpu > 0 ? ours.cpu / ref.cpu : 0.0,
+                        target);
         }
     }
-    std::map<std::string, double> medians;
-    std::map<std::string, double> singles;
+    std::map<std::string, Times> medians;
+    std::map<std::string, Times> singles;
 };
 
 } // namespace
