@@ -131,11 +131,6 @@ db::Dataset *ExplorerForm::gridDataset() const
     return m_source->dataset();
 }
 
-QString ExplorerForm::tableName() const
-{
-    return m_tableName;
-}
-
 void ExplorerForm::chooseNode(int position)
 {
     QTreeWidgetItemIterator it(ui->TreeView1);

@@ -76,7 +76,6 @@ private:
     bool resolvePendingEdit();
     void moveRecord(int distance, bool toEnd);
     void setTableCommandsEnabled(bool enabled);
-    QString tableName() const;
     qint64 databaseBytes();
 
     std::unique_ptr<Ui::ExplorerForm> ui;
