@@ -254,9 +254,10 @@ void ExplorerForm::openTable(const QString &name)
         field->setReadOnly(lookup.readOnly);
     }
     table->on(db::DatasetEvent::OnNewRecord, [this](db::Dataset &dataset) { numberNewRecord(dataset); });
-    m_source->setDataset(table);
+    // Opened and given its columns before the grid sees it, so that the grid reads the records once.
     table->open();
-    setGridColumns(false);
+    setGridColumns(*table, false);
+    m_source->setDataset(table);
     QStringList fieldNames;
     for (const db::Field *field : table->fields()) {
         if (field->kind() == db::FieldKind::Data)
@@ -282,9 +283,9 @@ void ExplorerForm::openQuery(const QString &sql, const QVariantMap &params)
         query->setParam(it.key(), it.value());
     query->on(db::DatasetEvent::OnNewRecord, [this](db::Dataset &dataset) { numberNewRecord(dataset); });
     m_query = query;
-    m_source->setDataset(query);
     query->open();
-    setGridColumns(true);
+    setGridColumns(*query, true);
+    m_source->setDataset(query);
 }
 
 void ExplorerForm::closeDatasets()
@@ -297,13 +298,10 @@ void ExplorerForm::closeDatasets()
     m_lookupTables.clear();
 }
 
-void ExplorerForm::setGridColumns(bool forQuery)
+void ExplorerForm::setGridColumns(db::Dataset &dataset, bool forQuery)
 {
-    db::Dataset *dataset = gridDataset();
-    if (!dataset)
-        return;
     QStringList dataFields;
-    for (const db::Field *field : dataset->fields()) {
+    for (const db::Field *field : dataset.fields()) {
         if (field->kind() == db::FieldKind::Data)
             dataFields.append(field->fieldName());
     }
@@ -311,7 +309,7 @@ void ExplorerForm::setGridColumns(bool forQuery)
     for (const explorer::Column &column : explorer::columnsFor(m_tableName, dataFields)) {
         if (column.lookup && forQuery)
             continue;
-        const db::Field *field = dataset->findField(column.fieldName);
+        const db::Field *field = dataset.findField(column.fieldName);
         if (!field)
             continue;
         const bool text = field->dataType() == db::FieldType::String || field->dataType() == db::FieldType::Memo;

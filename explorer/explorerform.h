@@ -67,9 +67,9 @@ private:
     void showNode(int position);
     void openTable(const QString &tableName);
     void closeDatasets();
-    // Binds the grid to the range query over the statement and opens it; throws what opening throws.
+    // Opens the range query over the statement and binds the grid to it; throws what opening throws.
     void openQuery(const QString &sql, const QVariantMap &params);
-    void setGridColumns(bool forQuery);
+    void setGridColumns(db::Dataset &dataset, bool forQuery);
     void numberNewRecord(db::Dataset &dataset);
     // A pending grid edit before the grid's data goes away: an unmodified one is dropped, a modified one
     // asks "データを保存しますか？" - Yes posts it, No cancels it; false (stay) for Cancel or a refused post.
