@@ -9,6 +9,7 @@
 #include <cstdint>
 
 // What the backup window shows while the core works: a caption, the file in work and how far along.
+// start() may come again for the next step of the same work; finish() ends the display.
 class BackupProgress {
 public:
     virtual ~BackupProgress() = default;

@@ -1,9 +1,12 @@
+#include "backupform.h"
 #include "errors.h"
-#include "messages.h"
 #include "moduleapi.h"
 
-// Until this module is built its entry point says so honestly.
+// The backup module's entry: the backup window, shown modally and released when it closes.
 BIKE_MODULE_EXPORT void GoLHA(std::intptr_t)
 {
-    runGuarded([] { msg::info(QStringLiteral("「バックアップ」モジュールはまだ作成されていません。")); });
+    runGuarded([] {
+        BackupForm form;
+        form.exec();
+    });
 }
