@@ -53,6 +53,10 @@ void LhaIni::initialise(const QString &dataFolder, const QString &externalDrive)
         m_file.writeString(s, QStringLiteral("RestFolder"), data);
         m_file.writeString(s, QStringLiteral("OutDriv"), externalDrive);
     }
+    // The default archive folder is made with the defaults (one level, as the wizard does), so that the
+    // first backup of a fresh installation has somewhere to go.
+    if (!data.isEmpty())
+        QDir().mkdir(data + QStringLiteral("VivoDi"));
     // Written last: its presence marks a complete set-up.
     m_file.writeString(Lha, QStringLiteral("Header"), QString::fromUtf8(HeaderDefault));
 }

@@ -1,4 +1,5 @@
 #include "aliases.h"
+#include "backupcore.h"
 #include "bikemodule.h"
 #include "bikeprogramparts.h"
 #include "biketest.h"
@@ -7,6 +8,7 @@
 #include "field.h"
 #include "modulelauncher.h"
 #include "moduleloader.h"
+#include "samplegen.h"
 #include "shippedfiles.h"
 #include "table.h"
 
@@ -192,4 +194,54 @@ TEST_F(ModuleLauncherTest, TheDatabaseIsReleasedAroundTheExplorerAndTheBackupAnd
         ASSERT_TRUE(customers->locate("ID", id));
         EXPECT_EQ(customers->fieldByName("NAME")->asString(), name);
     }
+}
+
+// A round trip on the sample data: a backup, a change to a customer, a recovery, all inside the backup
+// module's call; the program's reopened tables show the recovered customer without a restart.
+TEST_F(ModuleLauncherTest, ARecoveryInsideTheBackupModuleIsWhatTheReopenedTablesShow)
+{
+    installShippedFiles();
+    sample::Options options;
+    options.customers = 5;
+    sample::generate(db::aliases::folder("DadaVira"), {}, options);
+    BikeModule module;
+    module.start(true);
+    BikeProgramParts parts(module);
+    ModuleLauncher launcher(parts);
+    launcher.setLibraryFileName(Module::VivoDi, "AppTestModule.dll");
+
+    const QString data = db::aliases::folder("DadaVira");
+    LhaIni ini(homePath("Lha.INI"));
+    ini.initialise(data, "");
+    ini.file().writeInteger("LHA", "DataCount", 1);
+    db::Table *customers = module.KokyakuTable();
+    customers->first();
+    const int id = customers->fieldByName("ID")->asInteger();
+    const QString name = customers->fieldByName("NAME")->asString();
+    messages.clear();
+
+    g_duringCall = [&] {
+        BackupCore core(ini);
+        core.backup(true);
+    };
+    launcher.launch(Module::VivoDi);
+    ASSERT_EQ(messages.texts(), QStringList({"バックアップの終了"}));
+
+    ASSERT_TRUE(customers->locate("ID", id));
+    customers->edit();
+    customers->fieldByName("NAME")->setAsString("変更した名前");
+    customers->post();
+
+    messages.clear();
+    messages.queue(msg::Answer::Yes);
+    messages.queue(msg::Answer::Yes);
+    g_duringCall = [&] {
+        BackupCore core(ini);
+        core.recover();
+    };
+    launcher.launch(Module::VivoDi);
+    EXPECT_EQ(messages.unanswered(), 0) << messages.lastText().toStdString();
+    EXPECT_TRUE(module.KokyakuTable()->isOpen());
+    ASSERT_TRUE(module.KokyakuTable()->locate("ID", id));
+    EXPECT_EQ(module.KokyakuTable()->fieldByName("NAME")->asString(), name);
 }

@@ -9,6 +9,7 @@ TEST_F(BikeTest, AFreshLhaIniHasTheDefaultsAndAnExistingOneIsLeftAlone)
 {
     LhaIni ini;
     EXPECT_FALSE(ini.isInitialised());
+    QDir().mkpath(homePath("Data/Vova"));
     ini.initialise(homePath("Data/Vova"), "");
     ASSERT_TRUE(ini.isInitialised());
 
@@ -31,6 +32,7 @@ TEST_F(BikeTest, AFreshLhaIniHasTheDefaultsAndAnExistingOneIsLeftAlone)
         EXPECT_EQ(g.restFolder, homePath("Data/Vova/"));
         EXPECT_EQ(g.outDriv, ""); // no removable medium: backups never offer to copy
     }
+    EXPECT_TRUE(QFileInfo(homePath("Data/Vova/VivoDi")).isDir()); // the first backup has its folder
 
     ini.file().writeString("LHAData1", "Title", "変更済み");
     ini.initialise("/elsewhere", "/media/x/");

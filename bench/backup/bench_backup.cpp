@@ -1,0 +1,285 @@
+// The backup module's procedures beside the tools a shop would otherwise use, on one 200 MB data folder
+// (SQLite databases and text):
+//   backup:   BackupCore::backup (pack, test, rename)          vs  jlha a   (archive size too)
+//   recovery: BackupCore::recover (test, extract, integrity check, move)  vs  lhasa x + integrity check
+//   copy:     copyVerified (copy, read back, keep the time)    vs  cp
+// Each runs five times; the ratios of the medians are printed with their targets.
+#include "backupcore.h"
+#include "lhaini.h"
+#include "messages.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+const QString root = QDir::tempPath() + QStringLiteral("/bike-bench-backup");
+const QString dataFolder = root + QStringLiteral("/data/");
+const QString archFolder = dataFolder + QStringLiteral("VivoDi/");
+const QString jlhaArchive = root + QStringLiteral("/JLHA.LZH");
+std::map<std::string, std::vector<double>> runs;
+
+// Answers every question with Yes and shows nothing.
+class Silent : public msg::Service {
+public:
+    msg::Answer show(msg::Kind, const QString &, msg::Buttons buttons, const QString &) override
+    {
+        return buttons == msg::Buttons::Ok ? msg::Answer::Ok : buttons == msg::Buttons::OkCancel ? msg::Answer::Ok : msg::Answer::Yes;
+    }
+    void beep(msg::Beep) override {}
+    void pushBusy() override {}
+    void popBusy() override {}
+};
+
+void makeTable(const QString &path, qint64 size, int seed)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_exec(db, "PRAGMA synchronous=OFF; CREATE TABLE KOKYAKU(ID INTEGER PRIMARY KEY, NAME TEXT, KANA TEXT, ZIP TEXT,"
+                     " ADDR TEXT, TEL TEXT, BIRTH TEXT, MAKER TEXT, MEMO TEXT); CREATE INDEX K_NAME ON KOKYAKU(NAME); BEGIN;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO KOKYAKU VALUES(?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+    const char *surnames[] = {"佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺", "山本", "中村", "小林", "加藤"};
+    const char *given[] = {"太郎", "花子", "一郎", "美咲", "健", "陽子", "翔", "愛"};
+    const char *kana[] = {"ｻﾄｳ ﾀﾛｳ", "ｽｽﾞｷ ﾊﾅｺ", "ﾀｶﾊｼ ｲﾁﾛｳ", "ﾀﾅｶ ﾐｻｷ"};
+    const char *towns[] = {"東京都新宿区西新宿", "大阪府大阪市北区梅田", "愛知県名古屋市中村区名駅", "福岡県福岡市博多区"};
+    const char *makers[] = {"HONDA", "YAMAHA", "SUZUKI", "KAWASAKI", "BRIDGESTONE"};
+    std::mt19937 rng(seed);
+    auto bind = [&](int column, const std::string &text) { sqlite3_bind_text(insert, column, text.c_str(), int(text.size()), SQLITE_TRANSIENT); };
+    for (int id = 0; QFileInfo(path).size() < size;) {
+        for (int k = 0; k < 5000; ++k, ++id) {
+            sqlite3_bind_int(insert, 1, id);
+            bind(2, std::string(surnames[rng() % 10]) + " " + given[rng() % 8]);
+            bind(3, kana[rng() % 4]);
+            bind(4, std::to_string(100 + rng() % 900) + "-" + std::to_string(1000 + rng() % 9000));
+            bind(5, std::string(towns[rng() % 4]) + std::to_string(rng() % 9 + 1) + "-" + std::to_string(rng() % 30 + 1));
+            bind(6, "0" + std::to_string(rng() % 99) + "-" + std::to_string(rng() % 10000) + "-" + std::to_string(rng() % 10000));
+            bind(7, std::to_string(1930 + rng() % 70) + "-" + std::to_string(1 + rng() % 12) + "-" + std::to_string(1 + rng() % 28));
+            bind(8, makers[rng() % 5]);
+            std::string memo;
+            for (unsigned r = rng() % 4; r > 0; --r)
+                memo += "オイル交換 点検済み ";
+            bind(9, memo);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT; BEGIN;", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void makeText(const QString &path, qint64 size, int seed)
+{
+    std::mt19937 rng(seed);
+    const char *words[] = {"顧客", "点検", "車検", "保険", "オイル交換", "タイヤ", "HONDA", "YAMAHA", "km", "来店", "修理"};
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    std::string line;
+    for (qint64 written = 0; written < size; written += qint64(line.size())) {
+        line = std::to_string(written % 100000) + ",";
+        for (unsigned w = 3 + rng() % 8; w > 0; --w)
+            line += std::string(words[rng() % 11]) + (rng() % 3 ? " " : std::to_string(rng() % 1000) + " ");
+        line += "\r\n";
+        file.write(line.data(), qint64(line.size()));
+    }
+}
+
+// The data folder, made once and kept between runs.
+void prepareData()
+{
+    const QString ready = root + QStringLiteral("/ready");
+    if (QFileInfo::exists(ready))
+        return;
+    QDir(root).removeRecursively();
+    QDir().mkpath(archFolder);
+    makeTable(dataFolder + QStringLiteral("bike.sqlite"), 160ll << 20, 1);
+    makeTable(dataFolder + QStringLiteral("Print.sqlite"), 20ll << 20, 2);
+    makeText(dataFolder + QStringLiteral("memo.txt"), 16ll << 20, 3);
+    makeText(dataFolder + QStringLiteral("Vova.INI"), 1ll << 20, 4);
+    QFile(ready).open(QIODevice::WriteOnly);
+}
+
+QStringList dataFiles()
+{
+    return QDir(dataFolder).entryList(QDir::Files, QDir::Name);
+}
+
+qint64 folderBytes()
+{
+    qint64 total = 0;
+    for (const QString &f : dataFiles())
+        total += QFileInfo(dataFolder + f).size();
+    return total;
+}
+
+int run(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+LhaIni &settings()
+{
+    static LhaIni ini(root + QStringLiteral("/Lha.INI"));
+    static bool once = [] {
+        ini.initialise(dataFolder, QString());
+        ini.file().writeInteger(QStringLiteral("LHA"), QStringLiteral("DataCount"), 1);
+        return true;
+    }();
+    (void)once;
+    return ini;
+}
+
+template <typename Work>
+void timed(benchmark::State &state, const std::string &name, Work work, const std::function<void()> &before = {})
+{
+    for (auto _ : state) {
+        if (before) {
+            state.PauseTiming();
+            before();
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        if (!work())
+            state.SkipWithError("the work failed");
+        runs[name].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * folderBytes());
+}
+
+void Backup(benchmark::State &state)
+{
+    timed(state, "backup", [] {
+        BackupCore core(settings());
+        core.backup(true);
+        return QFileInfo::exists(archFolder + QStringLiteral("BIKEDATA1.LZH"));
+    }, [] { QFile::remove(archFolder + QStringLiteral("BIKEDATA1.LZH")); });
+}
+
+void JlhaAdd(benchmark::State &state)
+{
+    const QString jlha = QStandardPaths::findExecutable(QStringLiteral("jlha"));
+    if (jlha.isEmpty())
+        return state.SkipWithError("jlha is not installed (package jlha-utils)");
+    timed(state, "jlha a", [&] { return run(jlha, QStringList{QStringLiteral("aq"), jlhaArchive} + dataFiles(), dataFolder) == 0; },
+          [] { QFile::remove(jlhaArchive); });
+}
+
+void Recovery(benchmark::State &state)
+{
+    timed(state, "recovery", [] {
+        BackupCore core(settings());
+        core.recover();
+        return QFileInfo::exists(dataFolder + QStringLiteral("bike.sqlite"));
+    });
+}
+
+void LhasaExtract(benchmark::State &state)
+{
+    const QString lhasa = QStandardPaths::findExecutable(QStringLiteral("lhasa"));
+    if (lhasa.isEmpty())
+        return state.SkipWithError("lhasa is not installed");
+    const QString out = root + QStringLiteral("/lhasa/");
+    timed(state, "lhasa x", [&] { return run(lhasa, {QStringLiteral("xq"), archFolder + QStringLiteral("BIKEDATA1.LZH")}, out) == 0; },
+          [&] { QDir(out).removeRecursively(); QDir().mkpath(out); });
+    // The same with the integrity check a recovery makes.
+}
+
+void LhasaExtractChecked(benchmark::State &state)
+{
+    const QString lhasa = QStandardPaths::findExecutable(QStringLiteral("lhasa"));
+    if (lhasa.isEmpty())
+        return state.SkipWithError("lhasa is not installed");
+    const QString out = root + QStringLiteral("/lhasa/");
+    timed(state, "lhasa x + check", [&] {
+        return run(lhasa, {QStringLiteral("xq"), archFolder + QStringLiteral("BIKEDATA1.LZH")}, out) == 0
+               && integrityCheck(out + QStringLiteral("bike.sqlite")) == QLatin1String("ok")
+               && integrityCheck(out + QStringLiteral("Print.sqlite")) == QLatin1String("ok");
+    }, [&] { QDir(out).removeRecursively(); QDir().mkpath(out); });
+}
+
+void CopyVerified(benchmark::State &state)
+{
+    const QString target = root + QStringLiteral("/stick/BIKEDATA1.LZH");
+    QDir().mkpath(root + QStringLiteral("/stick"));
+    timed(state, "copy", [&] {
+        copyVerified(archFolder + QStringLiteral("BIKEDATA1.LZH"), target);
+        return true;
+    }, [&] { QFile::remove(target); });
+}
+
+void Cp(benchmark::State &state)
+{
+    const QString target = root + QStringLiteral("/stick/cp.LZH");
+    timed(state, "cp", [&] { return run(QStringLiteral("cp"), {QStringLiteral("--preserve=timestamps"), archFolder + QStringLiteral("BIKEDATA1.LZH"), target}, root) == 0; },
+          [&] { QFile::remove(target); });
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void printRatios()
+{
+    std::printf("\nData folder: %.1f MB in %lld files (%s)\n", double(folderBytes()) / 1e6, qlonglong(dataFiles().size()),
+                qPrintable(dataFolder));
+    const double ours = double(QFileInfo(archFolder + QStringLiteral("BIKEDATA1.LZH")).size());
+    const double jlha = double(QFileInfo(jlhaArchive).size());
+    std::printf("Archive size: backup %.0f bytes, jlha %.0f bytes, ratio %.4f (target <= 1.01)\n", ours, jlha, ours / jlha);
+    for (const auto &[name, times] : runs)
+        std::printf("Median of %zu  %-16s %.3f s\n", times.size(), name.c_str(), median(times));
+    auto ratio = [](const char *a, const char *b) {
+        const double mb = median(runs[b]);
+        return mb == 0 ? 0.0 : median(runs[a]) / mb;
+    };
+    std::printf("Backup / jlha a:                 %.3f (target <= 1.0)\n", ratio("backup", "jlha a"));
+    std::printf("Recovery / lhasa x:              %.3f (target <= 1.5)\n", ratio("recovery", "lhasa x"));
+    std::printf("Recovery / (lhasa x + check):    %.3f\n", ratio("recovery", "lhasa x + check"));
+    std::printf("Copy to a folder / cp:           %.3f (target <= 1.2)\n", ratio("copy", "cp"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Silent silent;
+    msg::install(&silent);
+    prepareData();
+    for (auto [name, function] : std::initializer_list<std::pair<const char *, void (*)(benchmark::State &)>>{
+             {"Backup/BackupCore", Backup}, {"Backup/jlha_a", JlhaAdd}, {"Recovery/BackupCore", Recovery},
+             {"Recovery/lhasa_x", LhasaExtract}, {"Recovery/lhasa_x_check", LhasaExtractChecked},
+             {"Copy/copyVerified", CopyVerified}, {"Copy/cp", Cp}})
+        benchmark::RegisterBenchmark(name, function)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printRatios();
+    msg::install(nullptr);
+    return 0;
+}
