@@ -40,45 +40,62 @@ QString lineText(const QList<Value> &values)
 class Cp932Table {
 public:
     // Appends the bytes of the text; false when a character has no code (bytes then incomplete).
-    bool append(const QString &text, QByteArray &out)
-    {
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u < 0x80) {
-                out += char(u);
-                continue;
-            }
-            if (u >= 0xFF61 && u <= 0xFF9F) {
-                out += char(u - 0xFF61 + 0xA1);
-                continue;
-            }
-            if (c.isSurrogate())
-                return false;
-            quint16 code = m_codes[u];
-            if (code == 0) {
-                QStringEncoder encoder("windows-31j");
-                const QByteArray bytes = encoder.encode(QString(c));
-                if (encoder.hasError() || bytes.isEmpty() || bytes.size() > 2)
-                    code = 1;
-                else if (bytes.size() == 1)
-                    code = quint16(0x100 | quint8(bytes.at(0)));
-                else
-                    code = quint16((quint8(bytes.at(0)) << 8) | quint8(bytes.at(1)));
-                m_codes[u] = code;
-            }
-            if (code == 1)
-                return false;
-            if (code < 0x200) {
-                out += char(code & 0xFF);
-                continue;
-            }
-            out += char(code >> 8);
-            out += char(code & 0xFF);
-        }
-        return true;
-    }
+    bool append(const QString &text, QByteArray &out) { return convert<true>(text, &out); }
+    bool holds(const QString &text) { return convert<false>(text, nullptr); }
 
 private:
+    template <bool Write>
+    bool convert(const QString &text, QByteArray *out)
+    {
+        char *p = nullptr;
+        qsizetype start = 0;
+        if constexpr (Write) {
+            start = out->size();
+            out->resize(start + text.size() * 2);
+            p = out->data() + start;
+        }
+        bool holdsAll = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            quint16 code;
+            if (u < 0x80) {
+                code = quint16(0x100 | u);
+            } else if (u >= 0xFF61 && u <= 0xFF9F) {
+                code = quint16(0x100 | (u - 0xFF61 + 0xA1));
+            } else if (c.isSurrogate()) {
+                code = 1;
+            } else {
+                code = m_codes[u];
+                if (code == 0) {
+                    QStringEncoder encoder("windows-31j");
+                    const QByteArray bytes = encoder.encode(QString(c));
+                    if (encoder.hasError() || bytes.isEmpty() || bytes.size() > 2)
+                        code = 1;
+                    else if (bytes.size() == 1)
+                        code = quint16(0x100 | quint8(bytes.at(0)));
+                    else
+                        code = quint16((quint8(bytes.at(0)) << 8) | quint8(bytes.at(1)));
+                    m_codes[u] = code;
+                }
+            }
+            if (code == 1) {
+                holdsAll = false;
+                break;
+            }
+            if constexpr (Write) {
+                if (code < 0x200) {
+                    *p++ = char(code & 0xFF);
+                } else {
+                    *p++ = char(code >> 8);
+                    *p++ = char(code & 0xFF);
+                }
+            }
+        }
+        if constexpr (Write)
+            out->resize(p - out->data());
+        return holdsAll;
+    }
+
     quint16 m_codes[0x10000] = {};
 };
 
@@ -101,8 +118,7 @@ QByteArray encodeLine(const QList<Value> &values)
         for (qsizetype i = 0; i < text.size(); ++i) {
             const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
             const QString character = text.mid(i, len);
-            QByteArray ignored;
-            if (!codes().append(character, ignored))
+            if (!codes().holds(character))
                 throw EncodingError(QStringLiteral("「%1」はシフトJIS（コードページ932）で書けない文字です。").arg(character),
                                     int(v), character);
             i += len - 1;
@@ -115,8 +131,7 @@ QByteArray encodeLine(const QList<Value> &values)
 
 bool canEncode(const QString &text)
 {
-    QByteArray ignored;
-    return codes().append(text, ignored);
+    return codes().holds(text);
 }
 
 Writer::Writer(QIODevice *device) : m_device(device) {}

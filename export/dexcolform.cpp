@@ -140,7 +140,7 @@ void DexcolForm::ExportButtonClick()
     int records = 0;
     try {
         msg::BusyCursor busy;
-        records = dexcol::exportDataset(*m_table, output, [this](int written) {
+        records = dexcol::exportTable(*m_database, m_tableFileName, output, [this](int written) {
             m_progressLabel->setText(QStringLiteral("%1 件").arg(written));
             m_progress->setValue(written);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -1,6 +1,6 @@
 #include "exportcore.h"
 
-#include "dataset.h"
+#include "tablereader.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -23,45 +23,32 @@ bool isNumeric(db::FieldType type)
     }
 }
 
-// Restores the dataset's display updates however the export ends.
-class ControlsDisabled {
-public:
-    explicit ControlsDisabled(db::Dataset &dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
-    ~ControlsDisabled() { m_dataset.enableControls(); }
-    ControlsDisabled(const ControlsDisabled &) = delete;
-    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
-
-private:
-    db::Dataset &m_dataset;
-};
-
 } // namespace
 
-QList<csv::Value> recordValues(const db::Dataset &dataset)
+QList<csv::Value> recordValues(const db::TableReader &reader)
 {
     QList<csv::Value> values;
-    values.reserve(dataset.fieldCount());
-    for (db::Field *field : dataset.fields()) {
-        if (field->kind() != db::FieldKind::Data)
-            continue;
-        const db::FieldType type = field->dataType();
+    const QList<db::FieldDef> &fields = reader.fields();
+    values.reserve(fields.size());
+    for (int i = 0; i < fields.size(); ++i) {
+        const db::FieldType type = fields.at(i).type;
         if (isNumeric(type)) {
-            if (field->isNull())
+            if (reader.isNull(i))
                 values.append(csv::Value::bare(QString()));
             else if (type == db::FieldType::Float || type == db::FieldType::Currency)
-                values.append(csv::Value::bare(QString::number(field->asFloat(), 'g', 15)));
+                values.append(csv::Value::bare(QString::number(reader.number(i), 'g', 15)));
             else
-                values.append(csv::Value::bare(QString::number(field->asInteger())));
+                values.append(csv::Value::bare(QString::number(reader.integer(i))));
         } else if (type == db::FieldType::Graphic || type == db::FieldType::Blob) {
             values.append(csv::Value::quote(QString()));
         } else {
-            values.append(csv::Value::quote(field->asString()));
+            values.append(csv::Value::quote(reader.text(i)));
         }
     }
     return values;
 }
 
-int exportDataset(db::Dataset &dataset, const QString &path, const Progress &progress)
+int exportTable(db::Database &database, const QString &tableName, const QString &path, const Progress &progress)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
     QSaveFile file(path);
@@ -71,34 +58,24 @@ int exportDataset(db::Dataset &dataset, const QString &path, const Progress &pro
 
     csv::Writer writer(&file);
     int records = 0;
-    {
-        ControlsDisabled quiet(dataset);
-        try {
-            for (dataset.first(); !dataset.isEmpty() && !dataset.eof(); dataset.next()) {
-                try {
-                    writer.writeRecord(recordValues(dataset));
-                } catch (const csv::EncodingError &e) {
-                    int index = 0;
-                    QString name;
-                    for (db::Field *field : dataset.fields()) {
-                        if (field->kind() == db::FieldKind::Data && index++ == e.valueIndex())
-                            name = field->fieldName();
-                    }
-                    throw AppError(QStringLiteral("%1 件目のレコードの %2 を出力できません。\n%3")
-                                       .arg(records + 1)
-                                       .arg(name, e.message()));
-                }
-                ++records;
-                if (progress && records % 1000 == 0)
-                    progress(records);
-                if (dataset.recNo() >= dataset.recordCount())
-                    break;
+    try {
+        db::TableReader reader(database, tableName);
+        while (reader.next()) {
+            try {
+                writer.writeRecord(recordValues(reader));
+            } catch (const csv::EncodingError &e) {
+                throw AppError(QStringLiteral("%1 件目のレコードの %2 を出力できません。\n%3")
+                                   .arg(records + 1)
+                                   .arg(reader.fields().at(e.valueIndex()).name, e.message()));
             }
-            writer.flush();
-        } catch (const AppError &e) {
-            file.cancelWriting();
-            throw AppError(e.message() + QStringLiteral("\n\n出力を中止しました。%1 は変更されていません。").arg(shownPath));
+            ++records;
+            if (progress && records % 1000 == 0)
+                progress(records);
         }
+        writer.flush();
+    } catch (const AppError &e) {
+        file.cancelWriting();
+        throw AppError(e.message() + QStringLiteral("\n\n出力を中止しました。%1 は変更されていません。").arg(shownPath));
     }
     if (!file.commit())
         throw AppError(QStringLiteral("出力ファイル %1 を書き込めませんでした（ディスクの空きが足りない可能性があります）。\n%2\n\n"

@@ -255,7 +255,7 @@ void TramelWizard::BackButtonClick()
     if (page <= 1)
         return;
     if (page == 5)
-        m_nextButton->setText(QStringLiteral("次へ(&N) >"));
+        m_nextButton->setText(QStringLiteral("次へ(&N)"));
     showPage(page - 1);
     m_nextButton->setEnabled(true);
 }

@@ -155,10 +155,7 @@ void Ours_Export(benchmark::State &state)
     database.setFolder(mopedFolder);
     database.open();
     for (auto _ : state) {
-        db::Table table(&database);
-        table.setTableName(QStringLiteral("VOVA.db"));
-        table.open();
-        if (dexcol::exportDataset(table, root + QStringLiteral("/ours.csv")) != kMopeds)
+        if (dexcol::exportTable(database, QStringLiteral("VOVA.db"), root + QStringLiteral("/ours.csv")) != kMopeds)
             state.SkipWithError("wrong count");
     }
 }

@@ -7,6 +7,7 @@
 #include "database.h"
 #include "samplegen.h"
 #include "table.h"
+#include "tablereader.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,13 +54,7 @@ protected:
         database.open();
     }
 
-    int exportTable(const QString &tableName, const QString &path)
-    {
-        db::Table table(&database);
-        table.setTableName(tableName);
-        table.open();
-        return dexcol::exportDataset(table, path);
-    }
+    int exportTable(const QString &tableName, const QString &path) { return dexcol::exportTable(database, tableName, path); }
 
     db::Database database;
 };
@@ -76,6 +71,10 @@ TEST_F(ExportCoreTest, WritesNumbersBareAndEverythingElseQuotedWithoutHeader)
                                                            "\"\",\"\",\"\",\"一行目\r\n二行目\",\"\",\"\"\r\n")));
     EXPECT_EQ(exportTable(QStringLiteral("HOKEN.DB"), path), 1);
     EXPECT_EQ(readFile(path), QByteArray("\"S1\",\"\",\"\",,,\"2020/01/01\",\"2021/01/01\",\"2019/12/31\"\r\n"));
+    // The table's own order: its primary key, whatever the order of insertion.
+    database.execute(QStringLiteral("INSERT INTO KAZOKU (ID, KAZOKU_NO, NAME) VALUES (2, 1, 'c'), (1, 2, 'b'), (1, 1, 'a')"));
+    EXPECT_EQ(exportTable(QStringLiteral("Kazoku.db"), path), 3);
+    EXPECT_EQ(readFile(path), QByteArray("1,1,\"a\",\"\",\"\",\"\",\"\"\r\n1,2,\"b\",\"\",\"\",\"\",\"\"\r\n2,1,\"c\",\"\",\"\",\"\",\"\"\r\n"));
     EXPECT_EQ(exportTable(QStringLiteral("MAKER.DB"), path), 0);
     EXPECT_EQ(readFile(path), QByteArray());
     EXPECT_EQ(dexcol::summary(QStringLiteral("MAKER.DB"), 0, QStringLiteral("/tmp/m.csv")),
@@ -95,14 +94,13 @@ TEST_F(ExportCoreTest, EveryTableOfTheSampleShopImportsBackUnchanged)
     int tablesWithRows = 0;
     for (const QString &tableName : source.tableNames()) {
         const QString path = homePath(QStringLiteral("%1.csv").arg(tableName));
-        db::Table table(&source);
-        table.setTableName(tableName);
-        table.open();
-        const int written = dexcol::exportDataset(table, path);
+        const int written = dexcol::exportTable(source, tableName, path);
         QStringList names;
-        for (db::Field *f : table.fields())
-            names.append(f->fieldName());
-        table.close();
+        {
+            const db::TableReader reader(source, tableName);
+            for (const db::FieldDef &f : reader.fields())
+                names.append(f.name);
+        }
 
         tramel::ImportJob job;
         job.path = path;
@@ -134,9 +132,6 @@ TEST_F(ExportCoreTest, AFailedExportLeavesThePreviousFileAsItWas)
     database.execute(QStringLiteral("DELETE FROM KOKYAKU"));
     database.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
                                     "INSERT INTO KOKYAKU (ID, NAME, ADDRESS1) SELECT i, '山田 太郎', '静岡県浜松市中区元城町１２３' FROM n"));
-    db::Table table(&database);
-    table.setTableName(QStringLiteral("KOKYAKU"));
-    table.open();
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -144,7 +139,7 @@ TEST_F(ExportCoreTest, AFailedExportLeavesThePreviousFileAsItWas)
     small.rlim_cur = 64 * 1024;
     setrlimit(RLIMIT_FSIZE, &small);
     try {
-        dexcol::exportDataset(table, path);
+        exportTable(QStringLiteral("KOKYAKU"), path);
         ADD_FAILURE() << "exported past the limit";
     } catch (const AppError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("は変更されていません"))) << e.message().toStdString();
@@ -153,5 +148,5 @@ TEST_F(ExportCoreTest, AFailedExportLeavesThePreviousFileAsItWas)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(readFile(path), QByteArray("previous contents\r\n"));
     EXPECT_EQ(QDir(homePath()).entryList({QStringLiteral("out.csv*")}, QDir::Files), QStringList{QStringLiteral("out.csv")});
-    EXPECT_EQ(dexcol::exportDataset(table, path), 5000);
+    EXPECT_EQ(exportTable(QStringLiteral("KOKYAKU"), path), 5000);
 }

@@ -127,7 +127,7 @@ TEST_F(TramelWizardTest, WalksThroughThePagesEnablingNextOnlyWhenAChoiceIsMade)
     EXPECT_EQ(next()->text(), QStringLiteral("完了(&F)"));
     click("BackButton");
     EXPECT_EQ(wizard->currentPage(), 4);
-    EXPECT_EQ(next()->text(), QStringLiteral("次へ(&N) >"));
+    EXPECT_EQ(next()->text(), QStringLiteral("次へ(&N)"));
     EXPECT_TRUE(next()->isEnabled());
 }
 
