@@ -148,14 +148,24 @@ QString toCodePage932Forms(const QString &text)
         {u'\u301C', u'\uFF5E'}, {u'\u2212', u'\uFF0D'}, {u'\u2014', u'\u2015'}, {u'\u2016', u'\u2225'},
         {u'\u00A2', u'\uFFE0'}, {u'\u00A3', u'\uFFE1'}, {u'\u00AC', u'\uFFE2'},
     };
-    QString result = text;
-    for (QChar &c : result) {
-        if (c.unicode() < 0xA2)
-            continue;
-        for (const auto &[from, to] : forms) {
-            if (c.unicode() == from)
-                c = QChar(to);
+    const auto formOf = [](char16_t u) -> char16_t {
+        if (u >= 0xA2) {
+            for (const auto &[from, to] : forms) {
+                if (u == from)
+                    return to;
+            }
         }
+        return 0;
+    };
+    qsizetype first = 0;
+    while (first < text.size() && formOf(text.at(first).unicode()) == 0)
+        ++first;
+    if (first == text.size())
+        return text;
+    QString result = text;
+    for (qsizetype i = first; i < result.size(); ++i) {
+        if (const char16_t to = formOf(result.at(i).unicode()))
+            result[i] = QChar(to);
     }
     return result;
 }
