@@ -5,7 +5,6 @@
 #include "messages.h"
 #include "unlhalibrary.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +13,7 @@
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -180,7 +180,7 @@ void copyVerified(const QString &source, const QString &target, BackupProgress *
 
     const quint64 total = quint64(in.size());
     quint64 done = 0;
-    QCryptographicHash written(QCryptographicHash::Sha1);
+    uLong written = crc32(0, nullptr, 0);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     const QString name = QFileInfo(source).fileName();
     while (true) {
@@ -191,7 +191,7 @@ void copyVerified(const QString &source, const QString &target, BackupProgress *
             break;
         if (out.write(chunk.constData(), n) != n)
             fail(QStringLiteral("%1 に書き込めません（%2）。").arg(native(target), out.errorString()));
-        written.addData(QByteArrayView(chunk.constData(), n));
+        written = crc32(written, reinterpret_cast<const Bytef *>(chunk.constData()), uInt(n));
         done += quint64(n);
         if (progress)
             progress->advance(name, done, total);
@@ -200,11 +200,18 @@ void copyVerified(const QString &source, const QString &target, BackupProgress *
         fail(QStringLiteral("%1 に書き込めません（%2）。").arg(native(target), out.errorString()));
     out.close();
 
-    // Read the copy back from the medium: its size and checksum must match what was read.
+    // Read the copy back from the medium: its size and CRC must match what was read.
     QFile check(temporary);
-    QCryptographicHash read(QCryptographicHash::Sha1);
-    if (!check.open(QIODevice::ReadOnly) || quint64(check.size()) != total || !read.addData(&check)
-        || read.result() != written.result())
+    uLong read = crc32(0, nullptr, 0);
+    bool readable = check.open(QIODevice::ReadOnly) && quint64(check.size()) == total;
+    while (readable) {
+        const qint64 n = check.read(chunk.data(), chunk.size());
+        readable = n >= 0;
+        if (n <= 0)
+            break;
+        read = crc32(read, reinterpret_cast<const Bytef *>(chunk.constData()), uInt(n));
+    }
+    if (!readable || read != written)
         fail(QStringLiteral("%1 のコピーを確かめたところ内容が一致しませんでした。").arg(native(target)));
     check.close();
 
@@ -407,21 +414,18 @@ void BackupCore::restoreArchive(const QString &archive, const QString &folder)
         throw AppError(QStringLiteral("フォルダ %1 を作成できません。").arg(native(folder)));
     UnlhaLibrary archiver;
     attach(archiver, m_progress);
-    ProgressScope scope(m_progress, QStringLiteral("書庫を検査しています"));
-    const UnlhaLibrary::Result tested = archiver.run(QStringLiteral("t \"%1\"").arg(archive));
-    if (!tested.ok())
-        throw AppError(QStringLiteral("書庫 %1 が壊れています。").arg(native(archive)) + QLatin1Char('\n') + tested.errors());
+    ProgressScope scope(m_progress, QStringLiteral("展開しています"));
 
-    // Extracted beside the data, on the same file system, so the final moves are renames.
+    // Extracted beside the data, on the same file system, so the final moves are renames. The extraction
+    // checks every entry against its CRC and is the archive's full test: nothing reaches the data folder
+    // unless every entry came out whole.
     QTemporaryDir extracted(QDir(folder).filePath(QStringLiteral(".VivoDi-restore-XXXXXX")));
     QTemporaryDir previous(QDir(folder).filePath(QStringLiteral(".VivoDi-previous-XXXXXX")));
     if (!extracted.isValid() || !previous.isValid())
         throw AppError(QStringLiteral("フォルダ %1 に一時フォルダを作成できません。").arg(native(folder)));
-    if (m_progress)
-        m_progress->start(QStringLiteral("展開しています"));
     const UnlhaLibrary::Result result = archiver.run(QStringLiteral("e -c -y \"%1\" \"%2/\"").arg(archive, extracted.path()));
     if (!result.ok())
-        throw AppError(result.errors());
+        throw AppError(QStringLiteral("書庫 %1 が壊れているか読めません。").arg(native(archive)) + QLatin1Char('\n') + result.errors());
 
     QStringList names = QDir(extracted.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     if (names.isEmpty())

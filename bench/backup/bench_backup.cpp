@@ -1,8 +1,9 @@
 // The backup module's procedures beside the tools a shop would otherwise use, on one 200 MB data folder
 // (SQLite databases and text):
 //   backup:   BackupCore::backup (pack, test, rename)          vs  jlha a   (archive size too)
-//   recovery: BackupCore::recover (test, extract, integrity check, move)  vs  lhasa x + integrity check
-//   copy:     copyVerified (copy, read back, keep the time)    vs  cp
+//   recovery: BackupCore::recover (extract with CRC checks, integrity check, move)  vs  lhasa x, and
+//             lhasa x + the integrity check
+//   copy:     copyVerified (copy, flush, read back, keep the time)  vs  cp, and cp + sync
 // Each runs five times; the ratios of the medians are printed with their targets.
 #include "backupcore.h"
 #include "lhaini.h"
@@ -236,6 +237,16 @@ void Cp(benchmark::State &state)
           [&] { QFile::remove(target); });
 }
 
+// cp followed by a flush of the copy to the medium, as the verified copy does before it renames.
+void CpSync(benchmark::State &state)
+{
+    const QString target = root + QStringLiteral("/stick/cpsync.LZH");
+    timed(state, "cp + sync", [&] {
+        return run(QStringLiteral("cp"), {QStringLiteral("--preserve=timestamps"), archFolder + QStringLiteral("BIKEDATA1.LZH"), target}, root) == 0
+               && run(QStringLiteral("sync"), {target}, root) == 0;
+    }, [&] { QFile::remove(target); });
+}
+
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -261,6 +272,7 @@ void printRatios()
     std::printf("Recovery / lhasa x:              %.3f (target <= 1.5)\n", ratio("recovery", "lhasa x"));
     std::printf("Recovery / (lhasa x + check):    %.3f\n", ratio("recovery", "lhasa x + check"));
     std::printf("Copy to a folder / cp:           %.3f (target <= 1.2)\n", ratio("copy", "cp"));
+    std::printf("Copy to a folder / (cp + sync):  %.3f\n", ratio("copy", "cp + sync"));
 }
 
 } // namespace
@@ -274,7 +286,7 @@ int main(int argc, char **argv)
     for (auto [name, function] : std::initializer_list<std::pair<const char *, void (*)(benchmark::State &)>>{
              {"Backup/BackupCore", Backup}, {"Backup/jlha_a", JlhaAdd}, {"Recovery/BackupCore", Recovery},
              {"Recovery/lhasa_x", LhasaExtract}, {"Recovery/lhasa_x_check", LhasaExtractChecked},
-             {"Copy/copyVerified", CopyVerified}, {"Copy/cp", Cp}})
+             {"Copy/copyVerified", CopyVerified}, {"Copy/cp", Cp}, {"Copy/cp_sync", CpSync}})
         benchmark::RegisterBenchmark(name, function)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

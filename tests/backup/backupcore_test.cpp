@@ -220,7 +220,7 @@ TEST_F(BackupTest, ARecoveryThatCannotBeTrustedLeavesTheDataFolderUntouched)
         QString cause;
     };
     const Case cases[] = {
-        {"truncated archive", [&] { putFile(archive(1), good.left(good.size() / 2)); }, "壊れています"},
+        {"truncated archive", [&] { putFile(archive(1), good.left(good.size() / 2)); }, "が壊れているか読めません"},
         {"missing archive", [&] { QFile::remove(archive(1)); }, "がありません"},
         {"database fails its check", [&] {
              QFile::remove(archive(1));
