@@ -332,25 +332,32 @@ public:
                 continue;
             std::string name = run.run_name.function_name;
             m_times[name] = run.GetAdjustedRealTime();
+            m_cpu[name] = run.GetAdjustedCPUTime();
         }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-18s %14s %12s %8s %8s\n", "operation (300k)", "explorer ms", "raw ms", "ratio", "target");
+        std::printf("\n%-18s %14s %12s %8s %10s %8s\n", "operation (300k)", "explorer ms", "raw ms", "ratio",
+                    "cpu ratio", "target");
         const std::pair<const char *, double> operations[] = {
             {"OpenNode", 3.0}, {"OpenNode (engine)", 3.0}, {"ContainsRange", 2.0}, {"DeleteAll", 2.0}, {"Rebuild", 1.5}};
         for (const auto &[name, target] : operations) {
             const std::string operation = name;
             const bool engineOnly = operation == "OpenNode (engine)";
-            const double ours = m_times[engineOnly ? std::string("Engine_OpenNode") : "Explorer_" + operation];
-            const double raw = m_times[std::string("Raw_") + (engineOnly ? "OpenNode" : name)];
-            std::printf("%-18s %14.3f %12.3f %8.2f %8.1f\n", name, ours, raw, raw > 0 ? ours / raw : 0.0, target);
+            const std::string oursName = engineOnly ? std::string("Engine_OpenNode") : "Explorer_" + operation;
+            const std::string rawName = std::string("Raw_") + (engineOnly ? "OpenNode" : name);
+            const double ours = m_times[oursName];
+            const double raw = m_times[rawName];
+            const double cpuRaw = m_cpu[rawName];
+            std::printf("%-18s %14.3f %12.3f %8.2f %10.2f %8.1f\n", name, ours, raw, raw > 0 ? ours / raw : 0.0,
+                        cpuRaw > 0 ? m_cpu[oursName] / cpuRaw : 0.0, target);
         }
     }
 
 private:
     std::map<std::string, double> m_times;
+    std::map<std::string, double> m_cpu;
 };
 
 } // namespace
