@@ -392,3 +392,40 @@ TEST_F(BackupTest, AnArchiveMadeByJlhaRestores)
     EXPECT_EQ(messages.unanswered(), 0) << messages.lastText().toStdString();
     EXPECT_EQ(folderFiles(dataFolder()), original);
 }
+
+// Generations of two different folders are both brought back; the number of passes is worked out
+// again for every recovery.
+TEST_F(BackupTest, GenerationsOfTwoFoldersAreBothRecoveredAndThePassesFollowTheSettings)
+{
+    const QString other = homePath("branch/");
+    makeDatabase(other + "bike.sqlite", {"支店の客"});
+    ini.file().writeString("LHAData1", "OutDriv", "");
+    ini.file().writeString("LHAData2", "OutDriv", "");
+    ini.file().writeString("LHAData2", "DataFolder", other);
+    BackupCore backups(ini);
+    run([&] { backups.backup(true); });
+    run([&] { backups.backup(true); });
+    makeDatabase(database(), {"変更1"});
+    makeDatabase(other + "bike.sqlite", {"変更2"});
+
+    messages.clear();
+    for (int i = 0; i < 3; ++i)
+        messages.queue(msg::Answer::Yes);
+    BackupCore first(ini);
+    run([&] { first.recover(); });
+    EXPECT_EQ(messages.unanswered(), 0);
+    EXPECT_EQ(messages.texts().last(), "続けてリカバリをします、よろしいでしょうか？");
+    EXPECT_EQ(customerNames(database()), QStringList({"山田太郎", "鈴木花子"}));
+    EXPECT_EQ(customerNames(other + "bike.sqlite"), QStringList({"支店の客"}));
+    EXPECT_EQ(ini.file().readInteger("LHA", "Tarn", 0), 2);
+
+    // Both generations back up one folder again: a recovery is one pass.
+    ini.file().writeString("LHAData2", "DataFolder", dataFolder());
+    messages.clear();
+    messages.queue(msg::Answer::Yes);
+    messages.queue(msg::Answer::Yes);
+    BackupCore second(ini);
+    run([&] { second.recover(); });
+    EXPECT_EQ(messages.unanswered(), 0);
+    EXPECT_EQ(messages.texts().size(), 2) << messages.lastText().toStdString();
+}
