@@ -1,5 +1,6 @@
 #include "datalink.h"
 
+#include "dataset.h"
 #include "datasource.h"
 
 #include <QWidget>
@@ -27,6 +28,7 @@ void FieldDataLink::setDataSource(db::DataSource *source)
     if (m_source)
         m_source->removeCommitHandlers(this);
     m_source = source;
+    m_errors.rearm();
     control()->setProperty("dataSource", QVariant::fromValue<QObject *>(source));
     connectSource();
     reload();
@@ -35,6 +37,7 @@ void FieldDataLink::setDataSource(db::DataSource *source)
 void FieldDataLink::setFieldName(const QString &name)
 {
     m_fieldName = name;
+    m_errors.rearm();
     control()->setProperty("dataField", name);
     reload();
 }
@@ -60,12 +63,17 @@ void FieldDataLink::connectSource()
         });
     }
     auto stateChanged = [this] {
+        if (!dataset() || !dataset()->isOpen())
+            m_errors.rearm();
         reload();
         Q_EMIT editingChanged(canModify());
     };
     m_connections = {
         connect(m_source, &db::DataSource::stateChanged, this, stateChanged),
-        connect(m_source, &db::DataSource::datasetChanged, this, stateChanged),
+        connect(m_source, &db::DataSource::datasetChanged, this, [this, stateChanged] {
+            m_errors.rearm();
+            stateChanged();
+        }),
         connect(m_source, &db::DataSource::dataChanged, this, &FieldDataLink::reload),
         connect(m_source, &db::DataSource::scrolled, this, &FieldDataLink::reload),
         connect(m_source, &db::DataSource::recordChanged, this, &FieldDataLink::onRecordChanged),
@@ -119,5 +127,17 @@ void FieldDataLink::setReadOnly(bool readOnly)
 void FieldDataLink::reload()
 {
     if (m_load)
-        m_load();
+        m_errors.run(m_load);
+}
+
+QString FieldDataLink::displayText()
+{
+    const db::Field *f = field();
+    return f ? m_errors.text([f] { return f->displayText(); }, [f] { return f->asString(); }) : QString();
+}
+
+QString FieldDataLink::editText()
+{
+    const db::Field *f = field();
+    return f ? m_errors.text([f] { return f->editText(); }, [f] { return f->asString(); }) : QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datasource.h"
+#include "displayerrors.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,6 +26,11 @@ class Field;
 //
 // A control writes only while its dataset is in edit or insert state: the link does not start editing
 // by itself unless the data source's auto-edit is on.
+//
+// No exception leaves a refresh: a control reads its field's texts through displayText() and editText(),
+// which show the stored text or a placeholder for a value that cannot be read or shown, and whatever
+// else `load` throws is caught too. Each failure is reported once (DisplayErrors) until the dataset is
+// closed or the link shows another dataset or field.
 class FieldDataLink : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +62,12 @@ public:
     // Runs load now.
     void reload();
 
+    // The field's texts for the control; never throw (see above). Empty while there is no field.
+    QString displayText();
+    QString editText();
+    // The guard of this control's other reads for display (a list read from another dataset).
+    DisplayErrors &displayErrors() { return m_errors; }
+
 Q_SIGNALS:
     // The editing state or the read-only flag changed; controls update their read-only look.
     void editingChanged(bool canModify);
@@ -70,4 +82,5 @@ private:
     std::function<void()> m_commit;
     bool m_readOnly = false;
     QList<QMetaObject::Connection> m_connections;
+    DisplayErrors m_errors;
 };

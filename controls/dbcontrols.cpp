@@ -79,9 +79,7 @@ void DBEdit::load()
         m_mask = f ? EditMask(f->editMask()) : EditMask();
         setInputMask(m_mask.qtMask());
     }
-    QString text;
-    if (f)
-        text = hasFocus() && m_link->isEditing() ? f->editText() : f->displayText();
+    const QString text = hasFocus() && m_link->isEditing() ? m_link->editText() : m_link->displayText();
     if (text != this->text() || isModified())
         setText(text);
     setModified(false);
@@ -168,8 +166,7 @@ void DBMemo::setDataField(const QString &fieldName)
 
 void DBMemo::load()
 {
-    const db::Field *f = m_link->field();
-    const QString text = f ? f->displayText() : QString();
+    const QString text = m_link->displayText();
     m_lastAccepted = text;
     if (toPlainText() != text) {
         const QSignalBlocker block(this);
@@ -269,9 +266,8 @@ void DBComboBox::setItems(const QStringList &items)
 
 void DBComboBox::load()
 {
-    const db::Field *f = m_link->field();
     m_loading = true;
-    const QString text = f ? f->displayText() : QString();
+    const QString text = m_link->displayText();
     setCurrentIndex(findText(text, Qt::MatchExactly));
     setEditText(text);
     m_loading = false;
@@ -450,7 +446,9 @@ void DBLookupComboBox::reloadList()
     m_loading = true;
     clear();
     db::Dataset *list = m_listSource ? m_listSource->dataset() : nullptr;
-    if (list && list->isOpen() && !list->isEmpty()) {
+    m_link->displayErrors().run([&] {
+        if (!list || !list->isOpen() || list->isEmpty())
+            return;
         // Read every record by its distance from the current one, so the list's cursor stays put.
         const int current = list->recNo();
         for (int n = 1; n <= list->recordCount(); ++n) {
@@ -459,7 +457,7 @@ void DBLookupComboBox::reloadList()
             if (key)
                 addItem(shown ? shown->toString() : QString(), *key);
         }
-    }
+    });
     m_loading = false;
     load();
 }
@@ -492,10 +490,7 @@ DBText::DBText(QWidget *parent)
     , m_link(new FieldDataLink(this))
 {
     setTextFormat(Qt::PlainText);
-    m_link->setLoad([this] {
-        const db::Field *f = m_link->field();
-        setText(f ? f->displayText() : QString());
-    });
+    m_link->setLoad([this] { setText(m_link->displayText()); });
 }
 
 void DBText::setDataSource(db::DataSource *source)

@@ -18,12 +18,6 @@
 
 namespace {
 
-DBGrid::ValueText &installedValueText()
-{
-    static DBGrid::ValueText text;
-    return text;
-}
-
 QString editorText(const QWidget *editor)
 {
     if (const auto *combo = qobject_cast<const QComboBox *>(editor))
@@ -50,7 +44,7 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         const int column = index.column();
-        const DBGridColumn &def = m_grid->m_columns.at(column);
+        const DBGridColumn &def = m_grid->columns().at(column);
         auto fieldGetter = [grid = m_grid, column] { return static_cast<const db::Field *>(grid->m_model->fieldAt(column)); };
         QWidget *editor = nullptr;
         QLineEdit *line = nullptr;
@@ -97,181 +91,16 @@ public:
         runGuarded([this] { m_grid->commitEditor(); });
     }
 
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        m_grid->styleCell(option, index);
+    }
+
 private:
     DBGrid *m_grid;
 };
-
-// -------------------------------------------------------------------------------------- DatasetModel
-
-DatasetModel::DatasetModel(DBGrid *grid)
-    : QAbstractTableModel(grid)
-    , m_grid(grid)
-{
-}
-
-db::Dataset *DatasetModel::dataset() const
-{
-    return m_source ? m_source->dataset() : nullptr;
-}
-
-void DatasetModel::setDataSource(db::DataSource *source)
-{
-    for (const auto &connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
-    m_source = source;
-    if (m_source) {
-        m_connections = {
-            connect(m_source, &db::DataSource::dataChanged, this, &DatasetModel::reset),
-            connect(m_source, &db::DataSource::stateChanged, this, &DatasetModel::reset),
-            connect(m_source, &db::DataSource::datasetChanged, this, &DatasetModel::reset),
-            connect(m_source, &db::DataSource::scrolled, this, [this] {
-                if (rowCount() > 0) {
-                    Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-                    Q_EMIT headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
-                }
-                Q_EMIT currentRecordMoved();
-            }),
-            connect(m_source, &db::DataSource::recordChanged, this, [this] {
-                // An append places the new record after the last one only once it is under way.
-                if (computeInsertRow() != m_insertRow) {
-                    reset();
-                    return;
-                }
-                const int row = currentRow();
-                if (row >= 0 && columnCount() > 0)
-                    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
-            }),
-        };
-    }
-    reset();
-}
-
-void DatasetModel::reset()
-{
-    beginResetModel();
-    m_insertRow = computeInsertRow();
-    if (m_grid->m_autoColumns)
-        m_grid->rebuildAutoColumns();
-    endResetModel();
-    m_grid->applyColumnWidths();
-    Q_EMIT currentRecordMoved();
-}
-
-int DatasetModel::computeInsertRow() const
-{
-    db::Dataset *ds = dataset();
-    if (!ds || !ds->isOpen() || ds->state() != db::DatasetState::Insert)
-        return -1;
-    // While inserting, the cursor reads other records relative to the place of the new record: before
-    // the current record (insert) or after the last one (append). An append leaves nothing at distance
-    // zero, an insert finds the current record there.
-    const int count = ds->recordCount();
-    if (count > 0 && !ds->fields().isEmpty() && !ds->valueAt(0, ds->fields().first()->fieldName()))
-        return count;
-    return std::clamp(ds->recNo() - 1, 0, count);
-}
-
-int DatasetModel::insertRow() const
-{
-    return m_insertRow;
-}
-
-int DatasetModel::rowCount(const QModelIndex &parent) const
-{
-    const db::Dataset *ds = dataset();
-    if (parent.isValid() || !ds || !ds->isOpen())
-        return 0;
-    return ds->recordCount() + (m_insertRow >= 0 ? 1 : 0);
-}
-
-int DatasetModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_grid->columnCount();
-}
-
-int DatasetModel::currentRow() const
-{
-    if (m_insertRow >= 0)
-        return m_insertRow;
-    const db::Dataset *ds = dataset();
-    return ds && ds->isOpen() && ds->recNo() > 0 ? ds->recNo() - 1 : -1;
-}
-
-db::Field *DatasetModel::fieldAt(int column) const
-{
-    db::Dataset *ds = dataset();
-    if (!ds || !ds->isOpen() || column < 0 || column >= m_grid->columnCount())
-        return nullptr;
-    return ds->findField(m_grid->columns().at(column).fieldName);
-}
-
-QString DatasetModel::cellText(int row, int column, bool forEditing) const
-{
-    db::Field *field = fieldAt(column);
-    if (!field)
-        return {};
-    if (row == currentRow())
-        return forEditing ? field->editText() : field->displayText();
-    const db::Dataset *ds = dataset();
-    int offset = row + 1 - ds->recNo();
-    if (m_insertRow >= 0) // stored rows are read relative to the new record's place; those below it shift
-        offset = row < m_insertRow ? row - m_insertRow : row - 1 - m_insertRow;
-    const std::optional<QVariant> value = ds->valueAt(offset, field->fieldName());
-    return value ? DBGrid::valueText(*field, *value) : QString();
-}
-
-QVariant DatasetModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid())
-        return {};
-    const bool selected = index.row() == currentRow() && index.column() == m_grid->selectedIndex();
-    switch (role) {
-    case Qt::DisplayRole:
-        return cellText(index.row(), index.column(), false);
-    case Qt::EditRole:
-        return cellText(index.row(), index.column(), true);
-    case Qt::BackgroundRole:
-        if (selected && m_grid->m_selectedBackground.isValid())
-            return m_grid->m_selectedBackground;
-        if (!selected || !m_grid->m_selectedBackground.isValid()) {
-            const QColor &row = (index.row() + 1) % 2 ? m_grid->m_oddBackground : m_grid->m_evenBackground;
-            if (row.isValid())
-                return row;
-        }
-        return {};
-    case Qt::ForegroundRole:
-        if (selected && m_grid->m_selectedText.isValid())
-            return m_grid->m_selectedText;
-        if (m_grid->m_oddBackground.isValid())
-            return QColor(Qt::black);
-        return {};
-    default:
-        return {};
-    }
-}
-
-QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Horizontal)
-        return section < m_grid->columnCount() ? m_grid->columns().at(section).title : QString();
-    if (section != currentRow())
-        return QString();
-    const db::Dataset *ds = dataset();
-    return ds && ds->state() == db::DatasetState::Insert ? QStringLiteral("*")
-         : ds && ds->isEditing()                         ? QStringLiteral("I")
-                                                         : QStringLiteral("▶");
-}
-
-Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_grid->cellEditable(index))
-        flags |= Qt::ItemIsEditable;
-    return flags;
-}
 
 // -------------------------------------------------------------------------------------------- DBGrid
 
@@ -289,6 +118,7 @@ DBGrid::DBGrid(QWidget *parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("▶")) + 10);
     horizontalHeader()->setHighlightSections(false);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::applyColumnWidths);
     connect(m_model, &DatasetModel::currentRecordMoved, this, &DBGrid::followDataset);
 }
 
@@ -319,33 +149,20 @@ db::Dataset *DBGrid::dataset() const
 
 void DBGrid::setColumns(const QList<DBGridColumn> &columns)
 {
-    m_columns = columns;
-    m_autoColumns = columns.isEmpty();
-    m_model->reset();
+    m_model->setColumns(columns);
 }
 
 const QList<DBGridColumn> &DBGrid::columns() const
 {
-    return m_columns;
-}
-
-void DBGrid::rebuildAutoColumns()
-{
-    m_columns.clear();
-    const db::Dataset *ds = m_model->dataset();
-    if (!ds || !ds->isOpen())
-        return;
-    for (const db::Field *field : ds->fields()) {
-        if (field->isVisible())
-            m_columns.append({field->fieldName(), field->displayLabel(), {}, false, InputMode::Hiragana, 0});
-    }
+    return m_model->columns();
 }
 
 void DBGrid::applyColumnWidths()
 {
     const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    for (int i = 0; i < m_columns.size(); ++i) {
-        const DBGridColumn &column = m_columns.at(i);
+    const QList<DBGridColumn> &columns = m_model->columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        const DBGridColumn &column = columns.at(i);
         int width = column.width;
         if (width <= 0) {
             const db::Field *field = m_model->fieldAt(i);
@@ -358,42 +175,33 @@ void DBGrid::applyColumnWidths()
 
 int DBGrid::columnOfField(const QString &fieldName) const
 {
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i).fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return m_model->columnOfField(fieldName);
 }
 
 void DBGrid::setColumnTitle(int column, const QString &title)
 {
-    if (column < 0 || column >= m_columns.size())
-        return;
-    m_autoColumns = false;
-    m_columns[column].title = title;
-    Q_EMIT m_model->headerDataChanged(Qt::Horizontal, column, column);
+    m_model->setColumnTitle(column, title);
 }
 
 void DBGrid::setColumnTitles(const QStringList &titles)
 {
-    for (int i = 0; i < titles.size() && i < m_columns.size(); ++i)
+    for (int i = 0; i < titles.size() && i < columnCount(); ++i)
         setColumnTitle(i, titles.at(i));
 }
 
 void DBGrid::setPickList(int column, const QStringList &items)
 {
-    if (column >= 0 && column < m_columns.size())
-        m_columns[column].pickList = items;
+    m_model->setPickList(column, items);
 }
 
 int DBGrid::selectedIndex() const
 {
-    return m_columns.isEmpty() ? -1 : std::clamp(m_selectedColumn, 0, int(m_columns.size()) - 1);
+    return columnCount() == 0 ? -1 : std::clamp(m_selectedColumn, 0, columnCount() - 1);
 }
 
 void DBGrid::setSelectedIndex(int column)
 {
-    if (column < 0 || column >= m_columns.size())
+    if (column < 0 || column >= columnCount())
         return;
     const int row = m_model->currentRow();
     if (row >= 0) {
@@ -420,7 +228,7 @@ bool DBGrid::focusField(const QString &fieldName)
 QString DBGrid::selectedFieldName() const
 {
     const int column = selectedIndex();
-    return column >= 0 ? m_columns.at(column).fieldName : QString();
+    return column >= 0 ? columns().at(column).fieldName : QString();
 }
 
 db::Field *DBGrid::selectedField() const
@@ -444,11 +252,21 @@ void DBGrid::setRowBackgrounds(const QColor &odd, const QColor &even)
 
 bool DBGrid::cellEditable(const QModelIndex &index) const
 {
-    const db::Dataset *ds = m_model->dataset();
-    if (!index.isValid() || !ds || !ds->isEditing() || index.row() != m_model->currentRow())
-        return false;
-    const db::Field *field = m_model->fieldAt(index.column());
-    return field && !m_columns.at(index.column()).readOnly && !field->isReadOnly() && !field->isLookup();
+    return m_model->isEditable(index);
+}
+
+void DBGrid::styleCell(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    const bool selected = index.row() == m_model->currentRow() && index.column() == selectedIndex();
+    const QColor &rowBackground = (index.row() + 1) % 2 ? m_oddBackground : m_evenBackground;
+    if (selected && m_selectedBackground.isValid())
+        option->backgroundBrush = m_selectedBackground;
+    else if (rowBackground.isValid())
+        option->backgroundBrush = rowBackground;
+    if (selected && m_selectedText.isValid())
+        option->palette.setColor(QPalette::Text, m_selectedText);
+    else if (m_oddBackground.isValid())
+        option->palette.setColor(QPalette::Text, Qt::black);
 }
 
 bool DBGrid::isEditorOpen() const
@@ -519,28 +337,10 @@ void DBGrid::setPopupMenu(QMenu *menu)
     m_popup = menu;
 }
 
-void DBGrid::setValueText(ValueText text)
-{
-    installedValueText() = std::move(text);
-}
-
-QString DBGrid::valueText(const db::Field &field, const QVariant &value)
-{
-    if (installedValueText())
-        return installedValueText()(field, value);
-    if (!value.isValid() || value.isNull())
-        return {};
-    if (field.dataType() == db::FieldType::Date) {
-        const QDate date = value.typeId() == QMetaType::QDate ? value.toDate() : QDate::fromString(value.toString(), Qt::ISODate);
-        return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : value.toString();
-    }
-    return value.toString();
-}
-
 void DBGrid::followDataset()
 {
     const int row = m_model->currentRow();
-    if (row < 0 || m_columns.isEmpty())
+    if (row < 0 || columnCount() == 0)
         return;
     const QModelIndex index = m_model->index(row, selectedIndex());
     if (index == currentIndex())
@@ -562,12 +362,11 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
             db::Dataset *ds = dataset();
             if (!ds)
                 return;
-            // The view rows are the record numbers less one; while inserting, the row of the new record
-            // sits in between, so rows below it belong to one record number less.
-            const int insertRow = m_model->currentRow();
-            const bool inserting = ds->state() == db::DatasetState::Insert;
-            const int recNo = inserting && target > insertRow ? target : target + 1;
-            ds->setRecNo(recNo);
+            // While inserting, the new record's own row moves nowhere: leaving it goes to the record
+            // that the target row shows.
+            const int recNo = m_model->recNoOfRow(target);
+            if (recNo > 0)
+                ds->setRecNo(recNo);
         });
         if (!moved) {
             followDataset();

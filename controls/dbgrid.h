@@ -1,19 +1,15 @@
 #pragma once
 
+#include "datasetmodel.h"
 #include "inputmode.h"
 
 #include "datasource.h"
 
-#include <QAbstractTableModel>
 #include <QColor>
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
-
-#include <functional>
-
-class DBGrid;
 
 namespace db {
 class DataSource;
@@ -21,69 +17,13 @@ class Dataset;
 class Field;
 } // namespace db
 
-// A column of a data grid: the field it shows, its title, an optional pick list offered by its cell
-// editor, whether it is read-only, the input mode of its cell editor and its width in pixels (0: fit).
-struct DBGridColumn {
-    QString fieldName;
-    QString title;
-    QStringList pickList;
-    bool readOnly = false;
-    InputMode inputMode = InputMode::Hiragana;
-    int width = 0;
-};
-
-// The table model over a dataset behind a data grid. The dataset keeps only row identities and fetches
-// rows in pages, and the model asks only for the rows the view paints, so a grid over a table of a
-// million rows opens and scrolls at once. The current record comes from the field itself (display
-// text, edit buffer); other rows are read by their distance from it. While a record is inserted the
-// new record is shown as an extra row at the current position.
-class DatasetModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit DatasetModel(DBGrid *grid);
-
-    void setDataSource(db::DataSource *source);
-    db::Dataset *dataset() const;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-    // The view row of the current record; -1 when there is none.
-    int currentRow() const;
-    // The field of a column; nullptr when the dataset lacks it or is closed.
-    db::Field *fieldAt(int column) const;
-    // Re-reads everything (columns or records changed).
-    void reset();
-
-Q_SIGNALS:
-    // The dataset moved to another record, or the records changed: the view follows the current record.
-    void currentRecordMoved();
-
-private:
-    QString cellText(int row, int column, bool forEditing) const;
-    int insertRow() const; // view row of a record being inserted; -1 otherwise
-    int computeInsertRow() const;
-
-    DBGrid *m_grid;
-    QPointer<db::DataSource> m_source;
-    QList<QMetaObject::Connection> m_connections;
-    int m_insertRow = -1;
-};
-
-// A data grid over a dataset (a Delphi-style DBGrid): the row of the current record follows the dataset
-// and choosing a row moves the dataset. Cells are edited only while the dataset is in edit or insert
+// A data grid over a dataset (a Delphi-style DBGrid), a view of a DatasetModel: the row of the current
+// record follows the dataset and choosing a row moves the dataset. Cells are edited only while the dataset is in edit or insert
 // state, in the current row; F2 (or typing) opens the cell editor, which writes through the field when
 // it closes or before the dataset posts.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
-    // How another row's value is shown (the current row uses the field's own display text). Dates read as
-    // "yyyy/MM/dd" unless the program installs its own text (era dates) with setValueText.
-    using ValueText = std::function<QString(const db::Field &field, const QVariant &value)>;
-
     explicit DBGrid(QWidget *parent = nullptr);
     ~DBGrid() override;
 
@@ -91,7 +31,9 @@ public:
     db::DataSource *dataSource() const { return m_source; }
     db::Dataset *dataset() const;
 
-    // Columns; without any, the grid shows every field of the dataset under its name.
+    DatasetModel *datasetModel() const { return m_model; }
+
+    // Columns; without any, the grid shows every visible field of the dataset under its display label.
     void setColumns(const QList<DBGridColumn> &columns);
     const QList<DBGridColumn> &columns() const;
     int columnCount() const { return int(columns().size()); }
@@ -133,9 +75,6 @@ public:
     void setPopupMenu(QMenu *menu);
     QMenu *popupMenu() const { return m_popup; }
 
-    static void setValueText(ValueText text);
-    static QString valueText(const db::Field &field, const QVariant &value);
-
 Q_SIGNALS:
     void columnExit(int column);
     void columnEnter(int column);
@@ -151,18 +90,16 @@ protected:
 
 private:
     friend class DBGridDelegate;
-    friend class DatasetModel;
 
     void followDataset();
     void editorDestroyed();
-    void rebuildAutoColumns();
     void applyColumnWidths();
     bool cellEditable(const QModelIndex &index) const;
+    // The colours of a cell as it is painted.
+    void styleCell(QStyleOptionViewItem *option, const QModelIndex &index) const;
 
     DatasetModel *m_model;
     QPointer<db::DataSource> m_source;
-    QList<DBGridColumn> m_columns;
-    bool m_autoColumns = true;
     bool m_following = false;
     int m_selectedColumn = 0;
     int m_editorColumn = -1;

@@ -3,7 +3,6 @@
 
 #include "bikemodule.h"
 #include "cp932.h"
-#include "eradate.h"
 #include "errors.h"
 #include "focusmanager.h"
 #include "formrules.h"
@@ -45,24 +44,6 @@ bool isEnter(const QKeyEvent *event)
 int widthForChars(const QWidget *widget, int chars)
 {
     return widget->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 14;
-}
-
-// Grids show other rows than the current one from their stored values; dates and the first-registration
-// text read in era notation there as in the fields' own display.
-void installEraTextsInGrids()
-{
-    DBGrid::setValueText([](const db::Field &field, const QVariant &value) -> QString {
-        if (!value.isValid() || value.isNull())
-            return {};
-        if (field.dataType() == db::FieldType::Date) {
-            const QDate date = value.typeId() == QMetaType::QDate ? value.toDate()
-                                                                  : QDate::fromString(value.toString(), Qt::ISODate);
-            return eradate::display(date);
-        }
-        if (field.fieldName().compare(QLatin1String("START_YEAR_MON"), Qt::CaseInsensitive) == 0)
-            return eradate::yearMonthDisplay(value.toString());
-        return value.toString();
-    });
 }
 
 } // namespace

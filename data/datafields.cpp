@@ -7,7 +7,7 @@ namespace datafields {
 
 void attachEraDate(db::Field *field, bool restrictKeys)
 {
-    field->setOnGetText([](db::Field &f, QString &text, bool) { text = eradate::display(f.asDate()); });
+    field->setTextFormat([](const QVariant &value) { return eradate::display(value.toDate()); });
     // A failed conversion throws before anything is written: the field keeps its old value.
     field->setOnSetText([](db::Field &f, const QString &text) { f.setAsDate(eradate::parseDate(text)); });
     if (restrictKeys)
@@ -16,7 +16,7 @@ void attachEraDate(db::Field *field, bool restrictKeys)
 
 void attachEraYearMonth(db::Field *field)
 {
-    field->setOnGetText([](db::Field &f, QString &text, bool) { text = eradate::yearMonthDisplay(f.asString()); });
+    field->setTextFormat([](const QVariant &value) { return eradate::yearMonthDisplay(value.toString()); });
     field->setOnSetText([](db::Field &f, const QString &text) { f.setAsString(eradate::parse(text)); });
     field->setValidChars(eradate::acceptedKeys());
 }

@@ -4,7 +4,8 @@ namespace db {
 class Field;
 }
 
-// Display and entry rules attached to fields through their get-text and set-text events.
+// Display and entry rules attached to fields: their text format (for every record a control or grid
+// shows) and their set-text event.
 namespace datafields {
 
 // A date field shown and typed in era notation (平成12/03/04, H12/3/4). With restrictKeys the editors

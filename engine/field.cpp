@@ -170,7 +170,7 @@ QByteArray Field::asBytes() const
 
 QString Field::displayText() const
 {
-    QString text = asString();
+    QString text = m_textFormat ? m_textFormat(value()) : asString();
     if (m_onGetText)
         m_onGetText(const_cast<Field &>(*this), text, true);
     return text;
@@ -178,10 +178,33 @@ QString Field::displayText() const
 
 QString Field::editText() const
 {
-    QString text = asString();
+    QString text = m_textFormat ? m_textFormat(value()) : asString();
     if (m_onGetText)
         m_onGetText(const_cast<Field &>(*this), text, false);
     return text;
+}
+
+QString Field::textOf(const QVariant &value) const
+{
+    if (m_textFormat)
+        return m_textFormat(value);
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+        return m_type == FieldType::Currency ? QString::number(value.toDouble(), 'f', 2)
+                                             : QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::QByteArray:
+        return m_type == FieldType::Graphic ? QStringLiteral("(GRAPHIC)") : QStringLiteral("(BLOB)");
+    default:
+        return value.toString();
+    }
 }
 
 // ---------------------------------------------------------------- writing
@@ -276,5 +299,6 @@ void Field::setOnValidate(Handler handler) { m_onValidate = std::move(handler); 
 void Field::setOnChange(Handler handler) { m_onChange = std::move(handler); }
 void Field::setOnGetText(GetTextHandler handler) { m_onGetText = std::move(handler); }
 void Field::setOnSetText(SetTextHandler handler) { m_onSetText = std::move(handler); }
+void Field::setTextFormat(TextFormat format) { m_textFormat = std::move(format); }
 
 } // namespace db

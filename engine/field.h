@@ -49,6 +49,10 @@ public:
     using GetTextHandler = std::function<void(Field &field, QString &text, bool displayText)>;
     // Set text: receives the typed text and stores what it means (for example through setAsDate).
     using SetTextHandler = std::function<void(Field &field, const QString &text)>;
+    // Text format: how a value of this field reads as text in controls (era dates), given the value as
+    // value() gives it; the same for the current record and for the other records a grid shows. May
+    // throw (ConversionError) for a stored value it cannot read.
+    using TextFormat = std::function<QString(const QVariant &value)>;
 
     Field(Dataset *dataset, QString name, FieldType type, int size, FieldKind kind = FieldKind::Data);
     Field(const Field &) = delete;
@@ -87,9 +91,14 @@ public:
     // The stored value of the record before editing began (the same as value() in browse state).
     QVariant oldValue() const;
 
-    // Texts for controls: through the get-text handler when set, else asString().
+    // Texts for controls: the text format's text of value() when a format is set, else asString(); then
+    // the get-text handler, when set, may change it.
     QString displayText() const;
     QString editText() const;
+    // The text of a value of this field read from any record (a grid's other rows): the text format's
+    // when set, else as asString() reads a stored value. The get-text handler, which reads the current
+    // record, does not run.
+    QString textOf(const QVariant &value) const;
     // Stores a typed text: through the set-text handler when set, else converted by type
     // (dates accept "yyyy/M/d", "yyyy-M-d" and "yyyyMMdd"; throws ConversionError for bad text).
     void setText(const QString &text);
@@ -122,6 +131,7 @@ public:
     void setOnChange(Handler handler);
     void setOnGetText(GetTextHandler handler);
     void setOnSetText(SetTextHandler handler);
+    void setTextFormat(TextFormat format);
 
     // For the dataset: the type may change when a table's structure is re-read.
     void resetDefinition(FieldType type, int size);
@@ -154,6 +164,7 @@ private:
     Handler m_onChange;
     GetTextHandler m_onGetText;
     SetTextHandler m_onSetText;
+    TextFormat m_textFormat;
 };
 
 } // namespace db

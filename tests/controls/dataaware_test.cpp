@@ -310,9 +310,17 @@ TEST_F(DataAwareTest, GridFollowsTheDatasetAndEditsTheCurrentRow)
     EXPECT_EQ(model->rowCount(), 5);
     EXPECT_EQ(model->index(3, 1).data().toString(), QStringLiteral("顧客4"));
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("氏名"));
-    EXPECT_EQ(model->index(2, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow)); // record 3
-    EXPECT_EQ(model->index(3, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));  // record 4
-    EXPECT_EQ(model->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::darkBlue)); // selected
+    // The colours as painted: the rows by record number, the selected cell in its own colours.
+    auto painted = [&](int row, int column) {
+        const QRect cell = grid->visualRect(model->index(row, column));
+        const QImage image = grid->viewport()->grab().toImage();
+        return image.pixelColor(std::min(cell.center().x(), image.width() - 4), cell.center().y()); // beside the text
+    };
+    EXPECT_EQ(painted(2, 1), QColor(Qt::yellow)); // record 3
+    EXPECT_EQ(painted(3, 1), QColor(Qt::white));  // record 4
+    // The selected cell, under the style's faint focus tint.
+    const QColor selected = painted(0, 0);
+    EXPECT_LE(std::abs(selected.red()) + std::abs(selected.green()) + std::abs(selected.blue() - 128), 32) << selected.name().toStdString();
 
     customers.setRecNo(4);
     EXPECT_EQ(grid->currentIndex().row(), 3);

@@ -1,0 +1,223 @@
+#include "datasetmodel.h"
+
+#include "dataset.h"
+#include "datasource.h"
+#include "field.h"
+
+DatasetModel::DatasetModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+db::Dataset *DatasetModel::dataset() const
+{
+    return m_source ? m_source->dataset() : nullptr;
+}
+
+void DatasetModel::setDataSource(db::DataSource *source)
+{
+    for (const auto &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_source = source;
+    m_errors.rearm();
+    if (m_source) {
+        m_connections = {
+            connect(m_source, &db::DataSource::dataChanged, this, &DatasetModel::reset),
+            connect(m_source, &db::DataSource::stateChanged, this, [this] {
+                if (!dataset() || !dataset()->isOpen())
+                    m_errors.rearm();
+                reset();
+            }),
+            connect(m_source, &db::DataSource::datasetChanged, this, [this] {
+                m_errors.rearm();
+                reset();
+            }),
+            connect(m_source, &db::DataSource::scrolled, this, [this] {
+                if (rowCount() > 0 && columnCount() > 0) {
+                    Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+                    Q_EMIT headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+                }
+                Q_EMIT currentRecordMoved();
+            }),
+            connect(m_source, &db::DataSource::recordChanged, this, [this] {
+                // An append places the new record after the last one only once it is under way.
+                if (computeInsertRow() != m_insertRow) {
+                    reset();
+                    return;
+                }
+                const int row = currentRow();
+                if (row >= 0 && columnCount() > 0)
+                    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+            }),
+        };
+    }
+    reset();
+}
+
+void DatasetModel::reset()
+{
+    beginResetModel();
+    m_insertRow = computeInsertRow();
+    if (m_autoColumns)
+        rebuildAutoColumns();
+    endResetModel();
+    Q_EMIT currentRecordMoved();
+}
+
+void DatasetModel::setColumns(const QList<DBGridColumn> &columns)
+{
+    m_columns = columns;
+    m_autoColumns = columns.isEmpty();
+    reset();
+}
+
+void DatasetModel::rebuildAutoColumns()
+{
+    m_columns.clear();
+    db::Dataset *ds = dataset();
+    if (!ds || !ds->isOpen())
+        return;
+    for (const db::Field *field : ds->fields()) {
+        if (field->isVisible())
+            m_columns.append({field->fieldName(), field->displayLabel(), {}, false, InputMode::Hiragana, 0});
+    }
+}
+
+int DatasetModel::columnOfField(const QString &fieldName) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void DatasetModel::setColumnTitle(int column, const QString &title)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    m_autoColumns = false;
+    m_columns[column].title = title;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void DatasetModel::setPickList(int column, const QStringList &items)
+{
+    if (column >= 0 && column < m_columns.size())
+        m_columns[column].pickList = items;
+}
+
+int DatasetModel::computeInsertRow() const
+{
+    db::Dataset *ds = dataset();
+    if (!ds || !ds->isOpen() || ds->state() != db::DatasetState::Insert)
+        return -1;
+    // While inserting, the cursor reads other records relative to the place of the new record: before
+    // the current record (insert) or after the last one (append). An append leaves nothing at distance
+    // zero, an insert finds the current record there.
+    const int count = ds->recordCount();
+    bool appending = false;
+    m_errors.run([&] { appending = count > 0 && !ds->fields().isEmpty() && !ds->valueAt(0, ds->fields().first()->fieldName()); });
+    if (appending)
+        return count;
+    return std::clamp(ds->recNo() - 1, 0, count);
+}
+
+int DatasetModel::rowCount(const QModelIndex &parent) const
+{
+    const db::Dataset *ds = dataset();
+    if (parent.isValid() || !ds || !ds->isOpen())
+        return 0;
+    return ds->recordCount() + (m_insertRow >= 0 ? 1 : 0);
+}
+
+int DatasetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+int DatasetModel::currentRow() const
+{
+    if (m_insertRow >= 0)
+        return m_insertRow;
+    const db::Dataset *ds = dataset();
+    return ds && ds->isOpen() && ds->recNo() > 0 ? ds->recNo() - 1 : -1;
+}
+
+int DatasetModel::recNoOfRow(int row) const
+{
+    if (m_insertRow < 0 || row < m_insertRow)
+        return row + 1;
+    return row == m_insertRow ? 0 : row;
+}
+
+db::Field *DatasetModel::fieldAt(int column) const
+{
+    db::Dataset *ds = dataset();
+    if (!ds || !ds->isOpen() || column < 0 || column >= m_columns.size())
+        return nullptr;
+    return ds->findField(m_columns.at(column).fieldName);
+}
+
+bool DatasetModel::isEditable(const QModelIndex &index) const
+{
+    const db::Dataset *ds = dataset();
+    if (!index.isValid() || !ds || !ds->isEditing() || index.row() != currentRow())
+        return false;
+    const db::Field *field = fieldAt(index.column());
+    return field && !m_columns.at(index.column()).readOnly && !field->isReadOnly() && !field->isLookup();
+}
+
+QString DatasetModel::cellText(int row, int column, bool forEditing) const
+{
+    db::Field *field = fieldAt(column);
+    if (!field)
+        return {};
+    if (row == currentRow()) {
+        return m_errors.text([&] { return forEditing ? field->editText() : field->displayText(); },
+                             [&] { return field->asString(); });
+    }
+    const db::Dataset *ds = dataset();
+    int offset = row + 1 - ds->recNo();
+    if (m_insertRow >= 0) // stored rows are read relative to the new record's place; those below it shift
+        offset = row < m_insertRow ? row - m_insertRow : row - 1 - m_insertRow;
+    std::optional<QVariant> value;
+    return m_errors.text(
+        [&] {
+            value = ds->valueAt(offset, field->fieldName());
+            return value ? field->textOf(*value) : QString();
+        },
+        [&] { return value ? value->toString() : DisplayErrors::placeholder(); });
+}
+
+QVariant DatasetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return cellText(index.row(), index.column(), role == Qt::EditRole);
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < m_columns.size() ? m_columns.at(section).title : QString();
+    if (section != currentRow())
+        return QString();
+    const db::Dataset *ds = dataset();
+    return ds && ds->state() == db::DatasetState::Insert ? QStringLiteral("*")
+         : ds && ds->isEditing()                         ? QStringLiteral("I")
+                                                         : QStringLiteral("▶");
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (isEditable(index))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}

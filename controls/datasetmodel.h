@@ -1,0 +1,94 @@
+#pragma once
+
+#include "displayerrors.h"
+#include "inputmode.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+namespace db {
+class DataSource;
+class Dataset;
+class Field;
+} // namespace db
+
+// A column of a data grid: the field it shows, its title, an optional pick list offered by its cell
+// editor, whether it is read-only, the input mode of its cell editor and its width in pixels (0: fit).
+struct DBGridColumn {
+    QString fieldName;
+    QString title;
+    QStringList pickList;
+    bool readOnly = false;
+    InputMode inputMode = InputMode::Hiragana;
+    int width = 0;
+};
+
+// The table model over a data source's dataset, one row per record and one column per entry of its
+// column list (without a list: every visible field under its display label).
+//
+// The dataset keeps only row identities and fetches rows in pages, and the model asks only for the rows
+// a view paints, so a view over a table of a million rows opens and scrolls at once. Cells read as their
+// field formats them: the current record through the field itself (display text, edit buffer), other
+// records by their distance from it through the field's text of their stored value. While a record is
+// inserted, the new record is an extra row at its place.
+//
+// data() never throws: a value that cannot be read shows a placeholder and one that its format does not
+// read shows its stored text; the error is reported once (see DisplayErrors) until the dataset is
+// closed or another one is shown. Only DisplayRole and EditRole carry data; the look of the cells belongs to the view.
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DatasetModel(QObject *parent = nullptr);
+
+    void setDataSource(db::DataSource *source);
+    db::DataSource *dataSource() const { return m_source; }
+    db::Dataset *dataset() const;
+
+    // The column list; an empty list shows every visible field, rebuilt whenever the dataset changes.
+    void setColumns(const QList<DBGridColumn> &columns);
+    const QList<DBGridColumn> &columns() const { return m_columns; }
+    int columnOfField(const QString &fieldName) const; // -1 when no column shows it (case-insensitive)
+    // A title of its own fixes the column list: it is no longer rebuilt from the dataset's fields.
+    void setColumnTitle(int column, const QString &title);
+    void setPickList(int column, const QStringList &items);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    // Horizontal: the column titles. Vertical: the current record's marker (▶ browsing, I editing,
+    // * inserting); other rows have none.
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // The row of the current record; -1 when there is none.
+    int currentRow() const;
+    // The record number that a row shows (while inserting, the rows below the new record belong to one
+    // record number less); 0 for the new record's own row.
+    int recNoOfRow(int row) const;
+    // The field of a column; nullptr when the dataset lacks it or is closed.
+    db::Field *fieldAt(int column) const;
+    // A cell can be edited in the current row while the dataset is in edit or insert state, when neither
+    // its column nor its field is read-only and the field is not a lookup.
+    bool isEditable(const QModelIndex &index) const;
+
+    // Reads everything again (the columns or the records changed).
+    void reset();
+
+Q_SIGNALS:
+    // The dataset moved to another record, or the records changed: a view follows the current record.
+    void currentRecordMoved();
+
+private:
+    QString cellText(int row, int column, bool forEditing) const;
+    int computeInsertRow() const;
+    void rebuildAutoColumns();
+
+    QPointer<db::DataSource> m_source;
+    QList<QMetaObject::Connection> m_connections;
+    QList<DBGridColumn> m_columns;
+    bool m_autoColumns = true;
+    int m_insertRow = -1; // the row of a record being inserted; -1 otherwise
+    mutable DisplayErrors m_errors;
+};

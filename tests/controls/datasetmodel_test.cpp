@@ -1,0 +1,207 @@
+#include "biketest.h"
+#include "datasetmodel.h"
+#include "dbcontrols.h"
+#include "dbgrid.h"
+#include "displayerrors.h"
+
+#include "catalogue.h"
+#include "database.h"
+#include "datasource.h"
+#include "errors.h"
+#include "field.h"
+#include "table.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// Warnings of the model tester ("FAIL! ...") collected while a test runs.
+QStringList modelTestFailures;
+
+void collectModelTestFailures(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtDebugMsg && context.category && QByteArray(context.category) == "qt.modeltest")
+        modelTestFailures.append(text);
+}
+
+class DatasetModelTest : public BikeTest {
+protected:
+    DatasetModelTest()
+    {
+        db::catalogue::createDatabaseFolder(homePath(QStringLiteral("data")));
+        database.setFolder(homePath(QStringLiteral("data")));
+        database.open();
+        customers.setTableName(QStringLiteral("KOKYAKU.DB"));
+        customers.open();
+        source.setDataset(&customers);
+    }
+    ~DatasetModelTest() override
+    {
+        customers.close();
+        database.close();
+    }
+
+    void addCustomer(int id, const QString &kana, const QString &birthday = {})
+    {
+        database.execute(QStringLiteral("INSERT INTO KOKYAKU (ID, NAME, KANA, BIRTHDAY) VALUES (:ID, :N, :K, :B)"),
+                         {{QStringLiteral("ID"), id},
+                          {QStringLiteral("N"), QStringLiteral("顧客%1").arg(id)},
+                          {QStringLiteral("K"), kana},
+                          {QStringLiteral("B"), birthday.isEmpty() ? QVariant() : QVariant(birthday)}});
+    }
+
+    // The texts of a column, top to bottom.
+    static QStringList columnTexts(const QAbstractItemModel &model, int column, int role = Qt::DisplayRole)
+    {
+        QStringList texts;
+        for (int row = 0; row < model.rowCount(); ++row)
+            texts << model.index(row, column).data(role).toString();
+        return texts;
+    }
+
+    db::Database database;
+    db::Table customers{&database};
+    db::DataSource source;
+};
+
+TEST_F(DatasetModelTest, KeepsTheModelContractThroughEveryChangeOfTheDataset)
+{
+    for (int id = 1; id <= 5; ++id)
+        addCustomer(id, QStringLiteral("ｱ%1").arg(id));
+    customers.refresh();
+    DatasetModel model;
+    modelTestFailures.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectModelTestFailures);
+    {
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        model.setDataSource(&source); // every visible field under its label
+        EXPECT_EQ(model.columnCount(), customers.fields().size());
+        EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("ID"));
+        customers.setRecNo(3);
+        EXPECT_EQ(model.headerData(2, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("▶"));
+        customers.edit();
+        customers.fieldByName(QStringLiteral("NAME"))->setAsString(QStringLiteral("変更"));
+        customers.post();
+        customers.insert();
+        EXPECT_EQ(model.rowCount(), 6);
+        customers.cancel();
+        customers.append();
+        customers.fieldByName(QStringLiteral("ID"))->setAsInteger(6);
+        customers.fieldByName(QStringLiteral("NAME"))->setAsString(QStringLiteral("顧客6"));
+        customers.post();
+        customers.first();
+        customers.deleteRecord();
+        model.setColumns({{QStringLiteral("NAME"), QStringLiteral("氏名"), {}}, {QStringLiteral("KANA"), QStringLiteral("ﾌﾘｶﾞﾅ"), {}}});
+        model.setColumnTitle(1, QStringLiteral("カナ"));
+        customers.close();
+        EXPECT_EQ(model.rowCount(), 0);
+        customers.open();
+        EXPECT_EQ(columnTexts(model, 0), (QStringList{QStringLiteral("顧客2"), QStringLiteral("変更"), QStringLiteral("顧客4"),
+                                                      QStringLiteral("顧客5"), QStringLiteral("顧客6")}));
+        model.setDataSource(nullptr);
+        EXPECT_EQ(model.rowCount(), 0);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(modelTestFailures.isEmpty()) << modelTestFailures.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(DatasetModelTest, FieldsFormatTheirOwnTextsInEveryRow)
+{
+    addCustomer(1, QStringLiteral("ｱ"), QStringLiteral("2000-03-04"));
+    addCustomer(2, QStringLiteral("ｲ"));
+    addCustomer(3, QStringLiteral("ｳ"), QStringLiteral("1989-01-07"));
+    customers.refresh();
+    // The field formats its value for every record, as the program's era dates do; no other field is touched.
+    customers.fieldByName(QStringLiteral("BIRTHDAY"))->setTextFormat([](const QVariant &value) {
+        return value.isNull() ? QString() : value.toDate().toString(QStringLiteral("'西暦'yyyy'年'M'月'd'日'"));
+    });
+    DatasetModel model;
+    model.setDataSource(&source);
+    model.setColumns({{QStringLiteral("BIRTHDAY"), QStringLiteral("誕生日"), {}}, {QStringLiteral("RGIST_DATE"), QStringLiteral("登録日"), {}}});
+    database.execute(QStringLiteral("UPDATE KOKYAKU SET RGIST_DATE = '2020-01-15' WHERE ID = 3"));
+    customers.refresh();
+    const QStringList birthdays{QStringLiteral("西暦2000年3月4日"), QString(), QStringLiteral("西暦1989年1月7日")};
+    for (int recNo : {1, 2, 3}) { // the current record and the others read alike
+        customers.setRecNo(recNo);
+        EXPECT_EQ(columnTexts(model, 0), birthdays) << recNo;
+        EXPECT_EQ(columnTexts(model, 0, Qt::EditRole), birthdays) << recNo;
+        EXPECT_EQ(columnTexts(model, 1), (QStringList{QString(), QString(), QStringLiteral("2020/01/15")})) << recNo;
+    }
+    customers.setRecNo(2);
+    EXPECT_EQ(customers.fieldByName(QStringLiteral("BIRTHDAY"))->displayText(), QString());
+}
+
+TEST_F(DatasetModelTest, AValueThatFailsToDisplayShowsItsStoredTextOrAPlaceholderAndIsReportedOnce)
+{
+    addCustomer(1, QStringLiteral("ｱ"));
+    addCustomer(2, QStringLiteral("1993/13"));
+    addCustomer(3, QStringLiteral("ｳ"));
+    customers.refresh();
+    // A format that cannot read one stored text, and a lookup whose result cannot be read at all.
+    customers.fieldByName(QStringLiteral("KANA"))->setTextFormat([](const QVariant &value) {
+        if (value.toString().startsWith(QLatin1Char('1')))
+            throw ConversionError::notDate(value.toString() + QStringLiteral("/02"));
+        return value.toString();
+    });
+    customers.addLookupField(QStringLiteral("BROKEN"), db::FieldType::String, 10,
+                             {QStringLiteral("ID"), &customers, QStringLiteral("ID"), QStringLiteral("NO_SUCH_FIELD"), false});
+    customers.close();
+    customers.open();
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new DBGrid;
+    grid->setColumns({{QStringLiteral("KANA"), QStringLiteral("ﾌﾘｶﾞﾅ"), {}}, {QStringLiteral("BROKEN"), QStringLiteral("壊"), {}}});
+    grid->setDataSource(&source);
+    auto *kana = new DBEdit;
+    kana->setDataSource(&source);
+    kana->setDataField(QStringLiteral("KANA"));
+    auto *broken = new DBEdit;
+    broken->setDataSource(&source);
+    broken->setDataField(QStringLiteral("BROKEN"));
+    auto *brokenText = new DBText;
+    brokenText->setDataSource(&source);
+    brokenText->setDataField(QStringLiteral("BROKEN"));
+    for (QWidget *w : {static_cast<QWidget *>(grid), static_cast<QWidget *>(kana), static_cast<QWidget *>(broken),
+                       static_cast<QWidget *>(brokenText)})
+        layout->addWidget(w);
+    EXPECT_TRUE(messages.texts().isEmpty()); // nothing is shown while reading for display
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const QString badKana = QStringLiteral("'1993/13/02' は日付ではありません");
+    const qsizetype shownBefore = messages.texts().size();
+    for (int recNo : {1, 2, 3, 2}) {
+        customers.setRecNo(recNo);
+        grid->viewport()->grab(); // painting every cell
+        EXPECT_EQ(columnTexts(*grid->model(), 0), (QStringList{QStringLiteral("ｱ"), QStringLiteral("1993/13"), QStringLiteral("ｳ")}));
+        EXPECT_EQ(grid->model()->index(recNo - 1, 1).data().toString(), DisplayErrors::placeholder());
+        EXPECT_EQ(kana->text(), recNo == 2 ? QStringLiteral("1993/13") : customers.fieldByName(QStringLiteral("KANA"))->asString());
+        EXPECT_EQ(broken->text(), DisplayErrors::placeholder());
+        EXPECT_EQ(brokenText->text(), DisplayErrors::placeholder());
+    }
+    EXPECT_EQ(messages.texts().size(), shownBefore); // no message box opens inside painting
+    QTest::qWait(1);
+    const QStringList reported = messages.texts();
+    EXPECT_EQ(reported.count(badKana), 1) << reported.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(reported.size(), 2) << reported.join(QLatin1Char('|')).toStdString(); // and the unreadable lookup, once for all
+
+    // Editing the bad record starts from its stored text, which can be corrected.
+    customers.setRecNo(2);
+    customers.edit();
+    EXPECT_EQ(grid->model()->index(1, 0).data(Qt::EditRole).toString(), QStringLiteral("1993/13"));
+    customers.cancel();
+
+    // Shown again after the dataset was closed and opened, the failures are reported again, once.
+    messages.clear();
+    customers.close();
+    customers.open();
+    customers.setRecNo(2);
+    grid->viewport()->grab();
+    QTest::qWait(1);
+    EXPECT_EQ(messages.texts().count(badKana), 1) << messages.texts().join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace
