@@ -4,6 +4,7 @@
 #include "bikeprogramparts.h"
 #include "errors.h"
 #include "homestart.h"
+#include "japanese.h"
 #include "kokyakuform.h"
 #include "mainform.h"
 #include "messages.h"
@@ -34,6 +35,7 @@ int runBike(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(applicationTitle());
+    useJapanese();
 
     // One instance only: a second start brings the running one to the front and ends.
     SingleInstance instance(QFileInfo(QCoreApplication::applicationFilePath()).fileName());

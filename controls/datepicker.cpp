@@ -1,5 +1,9 @@
 #include "datepicker.h"
 
+#include "dataset.h"
+#include "datasource.h"
+#include "field.h"
+
 #include <QCalendarWidget>
 #include <QMenu>
 #include <QWidgetAction>
@@ -19,7 +23,7 @@ DatePicker::DatePicker(QWidget *parent)
     action->setDefaultWidget(m_calendar);
     m_menu->addAction(action);
     setMenu(m_menu);
-    connect(m_menu, &QMenu::aboutToShow, this, [this] { m_calendar->setSelectedDate(m_date); });
+    connect(m_menu, &QMenu::aboutToShow, this, &DatePicker::showOpeningDate);
     connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate date) {
         m_menu->hide();
         choose(date);
@@ -35,6 +39,12 @@ void DatePicker::setDate(const QDate &date)
     m_date = date;
 }
 
+void DatePicker::setField(db::DataSource *source, const QString &fieldName)
+{
+    m_source = source;
+    m_fieldName = fieldName;
+}
+
 void DatePicker::choose(const QDate &date)
 {
     m_date = date;
@@ -45,4 +55,26 @@ void DatePicker::focusInEvent(QFocusEvent *event)
 {
     QToolButton::focusInEvent(event);
     m_date = QDate::currentDate();
+}
+
+QDate DatePicker::fieldDate() const
+{
+    db::Dataset *ds = m_source ? m_source->dataset() : nullptr;
+    if (!ds || !ds->isOpen() || m_fieldName.isEmpty())
+        return {};
+    const db::Field *field = ds->findField(m_fieldName);
+    try {
+        return field ? field->asDate() : QDate();
+    } catch (...) {
+        return {}; // an unreadable value opens the calendar on the button's own date
+    }
+}
+
+void DatePicker::showOpeningDate()
+{
+    QDate date = fieldDate();
+    if (!date.isValid())
+        date = m_date.isValid() ? m_date : QDate::currentDate();
+    m_calendar->setSelectedDate(date);
+    m_calendar->setCurrentPage(date.year(), date.month());
 }

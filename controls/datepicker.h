@@ -1,13 +1,19 @@
 #pragma once
 
 #include <QDate>
+#include <QPointer>
 #include <QToolButton>
 
 class QCalendarWidget;
 class QMenu;
 
-// A calendar drop-down button: the calendar opens below it on the date the button holds, and choosing
-// a day reports it (dateChosen). Getting the focus sets the date to today.
+namespace db {
+class DataSource;
+}
+
+// A calendar drop-down button: the calendar opens below it and choosing a day reports it (dateChosen).
+// The calendar opens on the date of the field it is bound to (setField) when the current record holds
+// one, else on the date the button holds; getting the focus sets that date to today.
 class DatePicker : public QToolButton {
     Q_OBJECT
 public:
@@ -16,6 +22,10 @@ public:
     QDate date() const { return m_date; }
     void setDate(const QDate &date);
     QCalendarWidget *calendar() const { return m_calendar; }
+
+    // The field whose date the calendar opens on. The button only reads it: the form writes the
+    // chosen date (dateChosen) as its rules say.
+    void setField(db::DataSource *source, const QString &fieldName);
 
     // Reports the date as a choice in the calendar does.
     void choose(const QDate &date);
@@ -27,7 +37,12 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    void showOpeningDate();
+    QDate fieldDate() const;
+
     QDate m_date;
     QMenu *m_menu;
     QCalendarWidget *m_calendar;
+    QPointer<db::DataSource> m_source;
+    QString m_fieldName;
 };

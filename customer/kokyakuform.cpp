@@ -58,7 +58,6 @@ KokyakuForm::KokyakuForm(BikeModule &module, QWidget *parent)
     ui->setupUi(this);
     setObjectName(kKokyakuForm);
     HintDisplay::install();
-    installEraTextsInGrids();
     setUpControls();
     setUpFamilyGrid();
     setUpHints();
@@ -113,16 +112,14 @@ void KokyakuForm::setUpControls()
     m_nameReading->setObjectName(QStringLiteral("CompoString1"));
     m_nameReading->setControl(ui->NameDBEdit);
 
-    QLocale locale = QLocale::system();
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::Japanese, QLocale::Japan);
-    ui->TodayEdit->setText(locale.toString(QDate::currentDate(), QLocale::ShortFormat));
+    ui->TodayEdit->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
     ui->TodayEdit->setFixedWidth(widthForChars(ui->TodayEdit, 12));
 
     ui->DBNavigator1->setDataSource(customers);
     // Panel 0 (hints and prompts) takes the room the two narrow panels leave.
     ui->StatusBar1->setPanelWidths({-1, 50, 90});
     ui->CalendarButton->setFocusPolicy(Qt::ClickFocus);
+    ui->CalendarButton->setField(customers, QStringLiteral("RGIST_DATE"));
     ui->CalendarButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     ui->CalendarButton->setFixedWidth(ui->RgistDateDBEdit->sizeHint().height() + 4);
 

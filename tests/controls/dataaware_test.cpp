@@ -1,5 +1,6 @@
 #include "biketest.h"
 #include "datalink.h"
+#include "datepicker.h"
 #include "dbcontrols.h"
 #include "dbgrid.h"
 #include "dbnavigator.h"
@@ -13,6 +14,8 @@
 #include "table.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -354,6 +357,34 @@ TEST_F(DataAwareTest, GridFollowsTheDatasetAndEditsTheCurrentRow)
 
     grid->setColumnTitles({QStringLiteral("コード"), QStringLiteral("名前")});
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("名前"));
+}
+
+TEST_F(DataAwareTest, CalendarOpensOnTheDateOfItsFieldElseOnTodayAfterTheFocus)
+{
+    addCustomers(3);
+    database.execute(QStringLiteral("UPDATE KOKYAKU SET RGIST_DATE = '2020-01-15' WHERE ID = 1"));
+    database.execute(QStringLiteral("UPDATE KOKYAKU SET RGIST_DATE = '1999-11-30' WHERE ID = 2"));
+    customers.refresh();
+    auto *picker = add(new DatePicker);
+    picker->setField(&source, QStringLiteral("RGIST_DATE"));
+    picker->setDate(QDate(2001, 2, 3));
+    showWindow();
+    picker->setFocus(); // the focus sets the button's own date to today
+    const QDate today = QDate::currentDate();
+    const struct {
+        int recNo;
+        QDate shown;
+    } cases[] = {{1, QDate(2020, 1, 15)}, {2, QDate(1999, 11, 30)}, {3, today}};
+    for (const auto &c : cases) {
+        customers.setRecNo(c.recNo);
+        picker->menu()->popup(picker->mapToGlobal(QPoint(0, picker->height())));
+        QCalendarWidget *calendar = picker->calendar();
+        EXPECT_EQ(calendar->yearShown(), c.shown.year()) << c.recNo;
+        EXPECT_EQ(calendar->monthShown(), c.shown.month()) << c.recNo;
+        EXPECT_EQ(calendar->selectedDate(), c.shown) << c.recNo;
+        calendar->setCurrentPage(1990, 6); // paging away is forgotten when the calendar closes
+        picker->menu()->hide();
+    }
 }
 
 TEST_F(DataAwareTest, FocusManagerMovesByEnterSkipsControlsAndHandsKeysToTheWindowFirst)
