@@ -73,20 +73,21 @@ QString OldHomeMove::message() const
     case Outcome::NothingToMove:
         return {};
     case Outcome::Moved: {
-        QString text = QStringLiteral("お店のデータと設定を新しい場所へ移しました。これからは次のフォルダにあります:\n%1\n\n"
-                                      "以前の場所: %2").arg(to, from);
+        QString text = QStringLiteral("お店のデータと設定を新しい場所へ移しました。\n\n新しい場所: %1\n以前の場所: %2")
+                           .arg(to, from);
         if (!problem.isEmpty())
             text += QStringLiteral("\n\n以前の場所から削除できなかったものがあります:\n%1").arg(problem);
         return text;
     }
     case Outcome::BothExist:
-        return QStringLiteral("以前の場所にもお店のデータがあります:\n%1\n\n"
-                              "新しい場所にデータがあるため、以前のデータは移さずにそのまま残しています。"
-                              "使っているデータは次のフォルダにあります:\n%2").arg(from, to);
+        return QStringLiteral("以前の場所にもお店のデータがあります。新しい場所にもデータがあるため、"
+                              "以前のデータは移さずにそのまま残しています。\n\n使っている場所: %1\n以前の場所: %2")
+            .arg(to, from);
     case Outcome::Failed:
-        return QStringLiteral("お店のデータを新しい場所 %1 へ移せませんでした:\n%2\n\n"
-                              "データは以前の場所にそのまま残っています。今回は以前の場所のデータを使います:\n%3")
-            .arg(to, problem, from);
+        return QStringLiteral("お店のデータを新しい場所へ移せませんでした:\n%1\n\n"
+                              "データは以前の場所にそのまま残っています。今回は以前の場所のデータを使います。\n\n"
+                              "以前の場所: %2\n新しい場所: %3")
+            .arg(problem, from, to);
     }
     return {};
 }
