@@ -12,6 +12,7 @@
 #include "forms.h"
 #include "messages.h"
 #include "postalrules.h"
+#include "reading.h"
 #include "query.h"
 #include "shopdatabase.h"
 #include "statusbar.h"
@@ -814,6 +815,21 @@ void BikeModule::KazokuTableBeforeInsert()
 void BikeModule::BeforePostChecks(db::Dataset &dataset)
 {
     runChecks(dataset, true);
+    if (&dataset == c->KokyakuTable || &dataset == c->KazokuTable)
+        fillEmptyReading(dataset);
+}
+
+// A customer or family member posted with a name and no reading gets the reading of the name; a reading
+// that is there (typed, or given by the input method) is kept.
+void BikeModule::fillEmptyReading(db::Dataset &dataset)
+{
+    db::Field *name = dataset.findField(QStringLiteral("NAME"));
+    db::Field *kana = dataset.findField(QStringLiteral("KANA"));
+    if (!name || !kana || !kana->asString().trimmed().isEmpty() || name->asString().trimmed().isEmpty())
+        return;
+    const ReadingService &readings = ReadingService::shared();
+    if (readings.available())
+        kana->setAsString(readings.readingOf(name->asString(), kana->size()));
 }
 
 void BikeModule::BICYCLETableBeforePost()

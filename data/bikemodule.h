@@ -198,5 +198,6 @@ private:
     using FieldCheck = std::function<void(db::Field &field)>;
     void addCheck(db::Dataset *dataset, const QString &fieldName, FieldCheck check);
     void runChecks(db::Dataset &dataset, bool focusInActiveForm);
+    void fillEmptyReading(db::Dataset &dataset);
     int nextFamilyNumber(qint64 customerId);
 };
