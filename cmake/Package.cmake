@@ -57,9 +57,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The libraries (Qt, SQLite, liblhasa, libjpeg ...) come from dpkg-shlibdeps; what the program needs
-# without linking it is named here: Qt's platform plugins and its Japanese translations, the postal
-# dictionary that the first start reads, and the Japanese fonts of the windows and the printed forms.
+# without linking it is named here: Qt's platform plugins and its Japanese translations, MeCab's
+# dictionary for the readings of names, the postal and name dictionaries (skkdic-extra), and the
+# Japanese fonts of the windows and the printed forms.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, skkdic-extra, fonts-ipafont-gothic, fonts-ipafont-mincho")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, mecab-ipadic-utf8, skkdic-extra, fonts-ipafont-gothic, fonts-ipafont-mincho")
 include(CPack)

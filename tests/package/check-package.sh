@@ -32,7 +32,7 @@ fail() {
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for package in libqt6core6 libqt6widgets6 libqt6printsupport6 libsqlite3-0 liblhasa0 qt6-qpa-plugins \
-    qt6-translations-l10n skkdic-extra fonts-ipafont-gothic fonts-ipafont-mincho; do
+    qt6-translations-l10n mecab-ipadic-utf8 skkdic-extra fonts-ipafont-gothic fonts-ipafont-mincho; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
 done
 if grep -Eq 'libasan|libubsan' <<<"$depends"; then fail "the package was built with the sanitizers"; fi
