@@ -58,6 +58,11 @@ void BikeProgramParts::showCustomerEntry()
         m_showCustomerEntry();
 }
 
+void BikeProgramParts::fillEmptyReadings()
+{
+    m_module.fillEmptyReadings();
+}
+
 void BikeProgramParts::rederivePostalCodes()
 {
     m_module.rederivePostalCodes();

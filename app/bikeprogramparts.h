@@ -23,6 +23,7 @@ public:
     void appendCustomer(const QDate &registrationDate) override;
     void showCustomerEntry() override;
     void rederivePostalCodes() override;
+    void fillEmptyReadings() override;
 
 private:
     BikeModule &m_module;

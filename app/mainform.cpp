@@ -93,6 +93,7 @@ void MainForm::connectCommands()
     connect(ui->ExplorerItem, &QAction::triggered, this, guarded([this] { m_launcher.launch(Module::Vistrel); }));
     connect(ui->AutomaticItem, &QAction::triggered, this, guarded([this] { AutomaticItemClick(); }));
     connect(ui->PostalCodeItem, &QAction::triggered, this, guarded([this] { PostalCodeItemClick(); }));
+    connect(ui->ReadingItem, &QAction::triggered, this, guarded([this] { ReadingItemClick(); }));
     connect(ui->HelpContentsItem, &QAction::triggered, this, guarded([] { help::showContents(); }));
     connect(ui->HelpSearchItem, &QAction::triggered, this, guarded([] { help::showKeywordSearch(); }));
     connect(ui->WebPageItem, &QAction::triggered, this, guarded([] { openWebPage(); }));
@@ -224,6 +225,11 @@ void MainForm::AutomaticItemClick()
 void MainForm::PostalCodeItemClick()
 {
     m_parts.rederivePostalCodes();
+}
+
+void MainForm::ReadingItemClick()
+{
+    m_parts.fillEmptyReadings();
 }
 
 void MainForm::VersionItemClick()

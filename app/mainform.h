@@ -67,6 +67,7 @@ private:
     void PartnerCardItemClick();
     void AutomaticItemClick();
     void PostalCodeItemClick();
+    void ReadingItemClick();
     void VersionItemClick();
 
     void connectCommands();

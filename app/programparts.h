@@ -18,4 +18,6 @@ public:
     virtual void showCustomerEntry() = 0;
     // Re-derives every customer's postal code from the address.
     virtual void rederivePostalCodes() = 0;
+    // Fills every empty reading of the customers and family members.
+    virtual void fillEmptyReadings() = 0;
 };

@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "postalrules.h"
 #include "reading.h"
+#include "readingfill.h"
 #include "query.h"
 #include "shopdatabase.h"
 #include "statusbar.h"
@@ -486,6 +487,42 @@ void BikeModule::rederivePostalCodes()
                                   "住所１のデータが間違っている可能性があります."));
     }
     forms::setPanelText(kMainForm, 0, QString());
+}
+
+void BikeModule::fillEmptyReadings()
+{
+    const ReadingService &readings = ReadingService::shared();
+    if (!readings.available()) {
+        msg::show(msg::Kind::Warning, QStringLiteral("フリガナを設定できません。\n") + readings.unavailableReason(),
+                  msg::Buttons::Ok);
+        return;
+    }
+    // An edit in progress is posted first, so the fill sees what the clerk typed.
+    c->KokyakuTable->checkBrowseMode();
+    c->KazokuTable->checkBrowseMode();
+    msg::BusyCursor busy;
+    auto progress = [](int done, int count) {
+        forms::setPanelText(kMainForm, 0,
+                            QStringLiteral("フリガナを設定しています。対象 %1 件中 %2 件").arg(count).arg(done));
+        if (StatusBar *bar = forms::statusBar(kMainForm))
+            bar->repaint();
+    };
+    ReadingFillResult result;
+    try {
+        result = ::fillEmptyReadings(*c->Database1, readings, progress);
+    } catch (...) {
+        forms::setPanelText(kMainForm, 0, QString());
+        throw;
+    }
+    forms::setPanelText(kMainForm, 0, QString());
+    c->KokyakuTable->refresh();
+    c->KazokuTable->refresh();
+    msg::show(msg::Kind::Information,
+              QStringLiteral("空のフリガナを %1 件設定しました。\n顧客 %2 件、家族 %3 件")
+                  .arg(result.total())
+                  .arg(result.customers)
+                  .arg(result.family),
+              msg::Buttons::Ok);
 }
 
 void BikeModule::setCustomerChooser(CustomerChooser *chooser)

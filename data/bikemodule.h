@@ -138,6 +138,10 @@ public:
     // The main menu's "住所→郵便番号自動変換(&A)": asks, then re-derives every customer's postal codes
     // from the addresses, showing the progress in the main window's status panel.
     void rederivePostalCodes();
+    // Fills every empty reading of the customers and family members from their names in one
+    // transaction, with progress in the main window's status panel and a summary; without the reading
+    // dictionary it says what to install.
+    void fillEmptyReadings();
     // Set by a code-to-address fill just before it writes the address, so that the address does not
     // derive a postal code again.
     bool fillInGuard() const;

@@ -47,6 +47,7 @@ public:
     void appendCustomer(const QDate &date) override { log.append("appendCustomer " + date.toString(Qt::ISODate)); }
     void showCustomerEntry() override { log.append("showCustomerEntry"); }
     void rederivePostalCodes() override { log.append("rederivePostalCodes"); }
+    void fillEmptyReadings() override { log.append("fillEmptyReadings"); }
 
     QStringList log;
     QString alias = "Vova";

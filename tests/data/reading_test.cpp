@@ -2,6 +2,8 @@
 #include "cp932.h"
 #include "datatest.h"
 #include "reading.h"
+#include "readingfill.h"
+#include "database.h"
 #include "table.h"
 
 #include <QTemporaryDir>
@@ -116,6 +118,68 @@ TEST_F(ReadingOnPostTest, CustomersAndFamilyMembersPostedWithoutAReadingGetOne)
     family->setFieldValue("KANA", QStringLiteral("ｽｽﾞｷ"));
     family->post();
     EXPECT_EQ(family->fieldByName("KANA")->asString(), QStringLiteral("ｽｽﾞｷ"));
+}
+
+class ReadingFillTest : public DataTest {
+protected:
+    QString kana(const QString &table, const QString &where)
+    {
+        return module().Database1()->selectValue(QStringLiteral("SELECT KANA FROM %1 WHERE %2").arg(table, where)).toString();
+    }
+    void addRows()
+    {
+        sql(QStringLiteral("INSERT INTO KOKYAKU (ID, NAME, KANA) VALUES (1, '山田太郎', NULL), (2, '鈴木一郎', ''),"
+                           " (3, '佐藤花子', 'ｻﾄｳﾊﾅｺﾁｬﾝ'), (4, '', NULL)"));
+        sql(QStringLiteral("INSERT INTO KAZOKU (ID, KAZOKU_NO, NAME, KANA) VALUES (1, 1, '山田花子', NULL),"
+                           " (1, 2, '山田次郎', 'ﾀﾛｳ'), (2, 1, '拒否', '')"));
+    }
+};
+
+TEST_F(ReadingFillTest, TheToolsCommandFillsOnlyEmptyReadings)
+{
+    REQUIRE_READINGS();
+    addRows();
+    sql(QStringLiteral("UPDATE KAZOKU SET NAME = '鈴木三郎' WHERE NAME = '拒否'"));
+    module().fillEmptyReadings();
+    struct Case {
+        const char *table, *where, *kana;
+    } cases[] = {
+        {"KOKYAKU", "ID = 1", "ﾔﾏﾀﾞﾀﾛｳ"},  {"KOKYAKU", "ID = 2", "ｽｽﾞｷｲﾁﾛｳ"},
+        {"KOKYAKU", "ID = 3", "ｻﾄｳﾊﾅｺﾁｬﾝ"}, {"KOKYAKU", "ID = 4", ""}, // no name, no reading
+        {"KAZOKU", "ID = 1 AND KAZOKU_NO = 1", "ﾔﾏﾀﾞﾊﾅｺ"},
+        {"KAZOKU", "ID = 1 AND KAZOKU_NO = 2", "ﾀﾛｳ"},
+        {"KAZOKU", "ID = 2 AND KAZOKU_NO = 1", "ｽｽﾞｷｻﾌﾞﾛｳ"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(kana(QString::fromLatin1(c.table), QString::fromLatin1(c.where)), QString::fromUtf8(c.kana)) << c.where;
+    EXPECT_EQ(messages.lastText(), QStringLiteral("空のフリガナを 4 件設定しました。\n顧客 2 件、家族 2 件"));
+    EXPECT_EQ(panel("MainForm", 0), QString());
+    // The open table shows the new readings.
+    module().KokyakuTable()->first();
+    EXPECT_EQ(module().KokyakuTable()->fieldByName("KANA")->asString(), QStringLiteral("ﾔﾏﾀﾞﾀﾛｳ"));
+}
+
+TEST_F(ReadingFillTest, AFailureLeavesEveryReadingAsItWas)
+{
+    REQUIRE_READINGS();
+    addRows();
+    // The last record refuses the update: the customers' readings written before it go back too.
+    sql(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF KANA ON KAZOKU WHEN NEW.NAME = '拒否' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_ANY_THROW(fillEmptyReadings(*module().Database1(), service()));
+    EXPECT_EQ(kana("KOKYAKU", "ID = 1"), QString());
+    EXPECT_EQ(kana("KOKYAKU", "ID = 2"), QString());
+    EXPECT_EQ(kana("KAZOKU", "ID = 1 AND KAZOKU_NO = 1"), QString());
+}
+
+TEST_F(ReadingFillTest, WithoutTheDictionaryNothingChanges)
+{
+    addRows();
+    QTemporaryDir empty;
+    const ReadingService none({empty.path(), QString()});
+    const ReadingFillResult result = fillEmptyReadings(*module().Database1(), none);
+    EXPECT_EQ(result.total(), 0);
+    EXPECT_EQ(kana("KOKYAKU", "ID = 1"), QString());
 }
 
 } // namespace
