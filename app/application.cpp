@@ -2,14 +2,19 @@
 
 #include "bikemodule.h"
 #include "bikeprogramparts.h"
+#include "commandguard.h"
+#include "customerchooser.h"
 #include "errors.h"
 #include "homestart.h"
+#include "formregistration.h"
 #include "japanese.h"
 #include "kokyakuform.h"
 #include "mainform.h"
 #include "messages.h"
 #include "singleinstance.h"
 #include "splashwindow.h"
+#include "statusbar.h"
+#include "windowregistry.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -29,12 +34,20 @@ void bringToFront(QWidget *mainWindow)
     window->activateWindow();
 }
 
+// The new-vehicle rule asks for the owner through the customer search window.
+class SearchWindowChooser final : public CustomerChooser {
+public:
+    bool chooseCustomer() override { return windows::open(windows::Window::CustomerSearch); }
+};
+
 } // namespace
 
 int runBike(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(applicationTitle());
+    // The title names the message boxes; it is not set as the display name, which the platform would add
+    // to every window's caption.
+    msg::setDefaultCaption(applicationTitle());
     useJapanese();
 
     // One instance only: a second start brings the running one to the front and ends.
@@ -53,11 +66,21 @@ int runBike(int argc, char *argv[])
     // The long-lived parts: the main window, the customer entry form, the data module and the vehicle
     // card. The data module is constructed first so the others can refer to it; it opens its database
     // and tables after the main window and the entry form exist.
+    SearchWindowChooser customerChooser;
     BikeModule module;
     BikeProgramParts parts(module);
     MainForm mainForm(parts);
     KokyakuForm kokyakuForm(module, &mainForm);
-    parts.setCustomerEntry([&kokyakuForm] { kokyakuForm.showCard(); });
+    FormRegistration mainFormSite(module, QStringLiteral("MainForm"), &mainForm,
+                                  mainForm.findChild<StatusBar *>(QStringLiteral("StatusBar1")));
+    module.setCustomerChooser(&customerChooser);
+
+    // How each window is opened; the windows that are not listed here tell the user they are not
+    // available yet.
+    const windows::Registration customerEntry(windows::Window::CustomerEntry, [&kokyakuForm](const windows::Request &) {
+        kokyakuForm.showCard();
+        return true;
+    });
 
     const bool sample = startsOnSampleData(QCoreApplication::arguments());
     const bool onSample = runGuarded([&] { module.start(sample); }) && sample;

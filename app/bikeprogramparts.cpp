@@ -3,7 +3,7 @@
 #include "bikemodule.h"
 #include "database.h"
 #include "field.h"
-#include "forms.h"
+#include "formsite.h"
 #include "messages.h"
 #include "table.h"
 
@@ -50,12 +50,6 @@ void BikeProgramParts::appendCustomer(const QDate &registrationDate)
     db::Table *customers = m_module.KokyakuTable();
     customers->append();
     customers->fieldByName(QStringLiteral("RGIST_DATE"))->setAsDate(registrationDate);
-}
-
-void BikeProgramParts::showCustomerEntry()
-{
-    if (m_showCustomerEntry)
-        m_showCustomerEntry();
 }
 
 void BikeProgramParts::fillEmptyReadings()

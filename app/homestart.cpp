@@ -1,3 +1,4 @@
+#include "commandguard.h"
 #include "homestart.h"
 
 #include "aliases.h"

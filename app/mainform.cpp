@@ -2,6 +2,7 @@
 #include "ui_mainform.h"
 
 #include "automatic.h"
+#include "commandguard.h"
 #include "errors.h"
 #include "help.h"
 #include "hintdisplay.h"
@@ -11,7 +12,7 @@
 #include "printers.h"
 #include "programparts.h"
 #include "registry.h"
-#include "unavailable.h"
+#include "windowregistry.h"
 #include "versionform.h"
 #include "webpage.h"
 
@@ -170,12 +171,12 @@ void MainForm::closeEvent(QCloseEvent *event)
 void MainForm::KokyakuButtonClick()
 {
     m_parts.appendCustomer(QDate::currentDate());
-    m_parts.showCustomerEntry();
+    windows::open(windows::Window::CustomerEntry);
 }
 
 void MainForm::KokJyoButtonClick()
 {
-    showWindowNotAvailable(QStringLiteral("顧客情報"));
+    windows::open(windows::Window::CustomerBrowser);
 }
 
 void MainForm::BackupButtonClick()
@@ -185,12 +186,12 @@ void MainForm::BackupButtonClick()
 
 void MainForm::SyasekiButtonClick()
 {
-    showWindowNotAvailable(QStringLiteral("車籍登録カード"));
+    windows::open(windows::Window::VehicleCard);
 }
 
 void MainForm::SyaJyoButtonClick()
 {
-    showWindowNotAvailable(QStringLiteral("車籍情報"));
+    windows::open(windows::Window::VehicleBrowser);
 }
 
 void MainForm::PrinterSetupItemClick()
@@ -209,17 +210,17 @@ void MainForm::ExitItemClick()
 
 void MainForm::OwnerCardItemClick()
 {
-    showWindowNotAvailable(QStringLiteral("自社登録カード"));
+    windows::open(windows::Window::OwnerCard);
 }
 
 void MainForm::PartnerCardItemClick()
 {
-    showWindowNotAvailable(QStringLiteral("取引先登録カード"));
+    windows::open(windows::Window::TradingPartners);
 }
 
 void MainForm::AutomaticItemClick()
 {
-    showWindowNotAvailable(QStringLiteral("自動処理設定項目"));
+    windows::open(windows::Window::AutomaticSettings);
 }
 
 void MainForm::PostalCodeItemClick()

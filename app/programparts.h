@@ -14,8 +14,6 @@ public:
     virtual void switchDataSet(const QString &alias) = 0;
     // Appends a new customer to KokyakuTable (the data module numbers it) and sets its RGIST_DATE.
     virtual void appendCustomer(const QDate &registrationDate) = 0;
-    // Shows the customer entry form modally with its family panel hidden.
-    virtual void showCustomerEntry() = 0;
     // Re-derives every customer's postal code from the address.
     virtual void rederivePostalCodes() = 0;
     // Fills every empty reading of the customers and family members.

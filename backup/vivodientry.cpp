@@ -1,4 +1,5 @@
 #include "backupform.h"
+#include "commandguard.h"
 #include "errors.h"
 #include "moduleapi.h"
 

@@ -4,5 +4,5 @@ function(bike_add_module name)
     add_library(${name} SHARED ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name} CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
-    target_link_libraries(${name} PRIVATE bike_platform ${ARG_LIBRARIES})
+    target_link_libraries(${name} PRIVATE bike_platform_ui ${ARG_LIBRARIES})
 endfunction()

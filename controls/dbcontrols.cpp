@@ -2,6 +2,7 @@
 
 #include "cp932.h"
 #include "datalink.h"
+#include "commandguard.h"
 #include "errors.h"
 #include "messages.h"
 

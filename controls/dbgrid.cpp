@@ -2,6 +2,7 @@
 
 #include "compostring.h"
 #include "editmask.h"
+#include "commandguard.h"
 #include "errors.h"
 
 #include "datasource.h"

@@ -1,5 +1,6 @@
 #include "dbnavigator.h"
 
+#include "commandguard.h"
 #include "errors.h"
 #include "hintdisplay.h"
 #include "messages.h"

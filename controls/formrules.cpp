@@ -10,26 +10,6 @@
 
 namespace formrules {
 
-QString editingText()
-{
-    return QStringLiteral("編集");
-}
-
-QString notEditingPrompt()
-{
-    return QStringLiteral("編集モードではありません，編集モードにするには Ｆ９を押してください");
-}
-
-QString endEditPrompt()
-{
-    return QStringLiteral("編集モード終了するには Ｆ９を押してください");
-}
-
-QString recordCountText(int count)
-{
-    return QString::number(count) + QStringLiteral("ﾚｺｰﾄﾞ");
-}
-
 bool isEditing(const db::Dataset *dataset)
 {
     return dataset && dataset->isEditing();

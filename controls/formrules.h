@@ -12,15 +12,6 @@ class Dataset;
 // question and the record-count text of the status bar.
 namespace formrules {
 
-// Panel 1 while the current record is being edited.
-QString editingText();             // "編集"
-// Panel 0 when a key is typed outside edit mode.
-QString notEditingPrompt();        // "編集モードではありません，編集モードにするには Ｆ９を押してください"
-// Panel 0 after F9 started editing.
-QString endEditPrompt();           // "編集モード終了するには Ｆ９を押してください"
-// Panel 2: the count followed by "ﾚｺｰﾄﾞ".
-QString recordCountText(int count);
-
 bool isEditing(const db::Dataset *dataset);
 
 // The text a user sees in an edit, memo or combo box.

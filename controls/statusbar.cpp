@@ -29,8 +29,12 @@ void StatusBar::setPanelWidths(const QList<int> &widths)
 
 void StatusBar::setPanelText(int panel, const QString &text)
 {
-    if (panel >= 0 && panel < m_panels.size())
-        m_panels[panel]->setText(text);
+    if (panel < 0 || panel >= m_panels.size())
+        return;
+    m_panels[panel]->setText(text);
+    // Long loops (a re-derivation, an import) report progress without returning to the event loop.
+    if (m_panels[panel]->isVisible())
+        m_panels[panel]->repaint();
 }
 
 QString StatusBar::panelText(int panel) const

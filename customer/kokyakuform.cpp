@@ -3,13 +3,16 @@
 
 #include "bikemodule.h"
 #include "cp932.h"
+#include "commandguard.h"
 #include "errors.h"
 #include "focusmanager.h"
+#include "formregistration.h"
 #include "formrules.h"
-#include "forms.h"
+#include "formsite.h"
 #include "hintdisplay.h"
 #include "compostring.h"
 #include "messages.h"
+#include "statustexts.h"
 
 #include "field.h"
 #include "table.h"
@@ -26,20 +29,6 @@ const QStringList kRelations = {QStringLiteral("妻"), QStringLiteral("祖父"),
                                 QStringLiteral("父"), QStringLiteral("母"), QStringLiteral("娘")};
 constexpr int kFamilyNameColumn = 2;
 
-bool isTypedCharacter(const QKeyEvent *event)
-{
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    if (event->key() == Qt::Key_Backspace)
-        return true;
-    return !event->text().isEmpty() && event->text().at(0).isPrint();
-}
-
-bool isEnter(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
 // Width of an edit that holds the given number of half-width characters.
 int widthForChars(const QWidget *widget, int chars)
 {
@@ -52,11 +41,14 @@ KokyakuForm::KokyakuForm(BikeModule &module, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::KokyakuForm>())
     , m_module(module)
-    , m_focus(new FocusManager(this))
     , m_nameReading(new TCompoString(this))
 {
     ui->setupUi(this);
     setObjectName(kKokyakuForm);
+    m_kit = new RecordFormKit(this, ui->StatusBar1);
+    m_kit->setCurrentTable([this] { return kitTable(); });
+    m_kit->setPageKeysMoveRecords(true);
+    m_registration = std::make_unique<FormRegistration>(module, kKokyakuForm, this, ui->StatusBar1);
     HintDisplay::install();
     setUpControls();
     setUpFamilyGrid();
@@ -197,7 +189,6 @@ void KokyakuForm::setUpHints()
 
 void KokyakuForm::wireHandlers()
 {
-    m_focus->setKeyHandler([this](QKeyEvent *event, QWidget *target) { return FormKeyPreview(event, target); });
     connect(ui->CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
     connect(ui->GenButton, &QPushButton::clicked, this, guarded([this] { GenButtonClick(); }));
     connect(ui->JitenButton, &QPushButton::clicked, this, guarded([this] { JitenButtonClick(); }));
@@ -242,6 +233,22 @@ db::Table *KokyakuForm::currentTable() const
     return m_familyShown ? m_module.KazokuTable() : m_module.KokyakuTable();
 }
 
+RecordFormKit::Table KokyakuForm::kitTable() const
+{
+    return m_familyShown ? familyTable() : customerTable();
+}
+
+RecordFormKit::Table KokyakuForm::customerTable() const
+{
+    return {m_module.KokyakuTable(), [this] { return const_cast<KokyakuForm *>(this)->checkRequired(); }, false};
+}
+
+RecordFormKit::Table KokyakuForm::familyTable() const
+{
+    // A family row is posted when it was typed into; an untouched new row disappears.
+    return {m_module.KazokuTable(), {}, true};
+}
+
 void KokyakuForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -251,79 +258,13 @@ void KokyakuForm::showEvent(QShowEvent *event)
 void KokyakuForm::FormActivate()
 {
     db::Table *customers = m_module.KokyakuTable();
-    setPanel(2, formrules::recordCountText(customers->isOpen() ? customers->recordCount() : 0));
-    setPanel(1, formrules::isEditing(customers) ? formrules::editingText() : QString());
+    m_kit->showCount(*customers);
+    m_kit->showEditing(formrules::isEditing(customers));
     ui->DBNavigator1->setDataSource(m_module.KokyakuDataSource());
     ui->NameDBEdit->setFocus(Qt::OtherFocusReason);
 }
 
-void KokyakuForm::setPanel(int panel, const QString &text)
-{
-    ui->StatusBar1->setPanelText(panel, text);
-}
-
-void KokyakuForm::refuseNotEditing()
-{
-    msg::beep();
-    setPanel(0, formrules::notEditingPrompt());
-}
-
 // --------------------------------------------------------------------------------------------- keys
-
-bool KokyakuForm::FormKeyPreview(QKeyEvent *event, QWidget *target)
-{
-    db::Table *table = currentTable();
-    const int key = event->key();
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-
-    if (key == Qt::Key_Delete) {
-        if (formrules::isEditing(table))
-            return false;
-        refuseNotEditing();
-        FocusManager::turnIntoEscape(target);
-        return true;
-    }
-
-    bool consumed = false;
-    runGuarded([&] {
-        switch (key) {
-        case Qt::Key_F9:
-            consumed = true;
-            toggleEditMode();
-            break;
-        case Qt::Key_PageUp:
-            table->prior();
-            break;
-        case Qt::Key_PageDown:
-            table->next();
-            break;
-        case Qt::Key_F11:
-            if (mods == Qt::ControlModifier)
-                table->first();
-            else
-                table->prior();
-            break;
-        case Qt::Key_F12:
-            if (mods == Qt::ControlModifier)
-                table->last();
-            else
-                table->next();
-            break;
-        default:
-            break;
-        }
-    });
-    if (!formrules::isEditing(table)) {
-        setPanel(0, QString());
-        setPanel(1, QString());
-    }
-    if (!isEnter(event) && isTypedCharacter(event) && !formrules::isEditing(table)) {
-        refuseNotEditing();
-        FocusManager::turnIntoEscape(target);
-        return true;
-    }
-    return consumed;
-}
 
 void KokyakuForm::keyPressEvent(QKeyEvent *event)
 {
@@ -335,34 +276,15 @@ void KokyakuForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void KokyakuForm::toggleEditMode()
-{
-    db::Table *table = currentTable();
-    if (!table->isEditing()) {
-        if (table->isEmpty())
-            table->insert();
-        else
-            table->edit();
-        setPanel(0, formrules::endEditPrompt());
-        setPanel(1, formrules::editingText());
-        return;
-    }
-    if (table == m_module.KokyakuTable()) {
-        if (!checkRequired())
-            return;
-        table->post();
-    } else {
-        // Posted when typed into (the grid's open cell included), else dropped.
-        table->checkBrowseMode();
-    }
-    setPanel(0, QString());
-    setPanel(1, QString());
-}
-
 bool KokyakuForm::checkRequired()
 {
     return formrules::requireFilled(ui->NameDBEdit, ui->NameLabel->text())
         && formrules::requireFilled(ui->Address1DBEdit, ui->Address1Label->text());
+}
+
+bool KokyakuForm::postCustomerFirst()
+{
+    return m_kit->save(customerTable());
 }
 
 // ------------------------------------------------------------------------------------------ closing
@@ -380,78 +302,54 @@ void KokyakuForm::reject()
 
 bool KokyakuForm::closeQuery()
 {
-    db::Table *customers = m_module.KokyakuTable();
-    if (!customers->isEditing())
-        return true;
-    switch (formrules::askSave()) {
-    case formrules::SaveAnswer::Save:
-        return checkRequired() && runGuarded([customers] { customers->post(); });
-    case formrules::SaveAnswer::Discard:
-        return runGuarded([customers] { customers->cancel(); });
-    case formrules::SaveAnswer::Stay:
-        break;
-    }
-    return false;
+    // Only the customer is examined: a family row is settled when its panel is hidden.
+    return m_kit->settle(customerTable());
 }
 
 // ------------------------------------------------------------------------------------- the commands
 
 void KokyakuForm::GenButtonClick()
 {
-    registerVehicle(customerwindows::VehiclePage::Gen);
+    registerVehicle(windows::VehiclePage::Gen);
 }
 
 void KokyakuForm::JitenButtonClick()
 {
-    registerVehicle(customerwindows::VehiclePage::Jiten);
+    registerVehicle(windows::VehiclePage::Jiten);
 }
 
 void KokyakuForm::KentukiButtonClick()
 {
-    registerVehicle(customerwindows::VehiclePage::Kentuki);
+    registerVehicle(windows::VehiclePage::Kentuki);
 }
 
-void KokyakuForm::registerVehicle(customerwindows::VehiclePage page)
+void KokyakuForm::registerVehicle(windows::VehiclePage page)
 {
     if (!checkRequired())
         return;
     forms::setActiveFormName(kKokyakuForm);
-    db::Table *customers = m_module.KokyakuTable();
-    if (customers->isEditing())
-        customers->post();
+    if (!postCustomerFirst())
+        return;
     // Without the card there is nobody to fill a new vehicle record in, so none is appended.
-    if (!customerwindows::hasVehicleCard()) {
-        customerwindows::showVehicleCard(page);
+    if (!windows::has(windows::Window::VehicleCard)) {
+        windows::open(windows::Window::VehicleCard, {page, {}});
         return;
     }
-    db::Table *vehicles = page == customerwindows::VehiclePage::Gen     ? m_module.BikeTable()
-                        : page == customerwindows::VehiclePage::Jiten   ? m_module.BICYCLETable()
-                                                                        : m_module.BigBikeTable();
-    const qint32 id = customers->fieldByName(QStringLiteral("ID"))->asInteger();
+    db::Table *vehicles = page == windows::VehiclePage::Gen     ? m_module.BikeTable()
+                        : page == windows::VehiclePage::Jiten   ? m_module.BICYCLETable()
+                                                                : m_module.BigBikeTable();
+    const qint32 id = m_module.KokyakuTable()->fieldByName(QStringLiteral("ID"))->asInteger();
     vehicles->append();
     vehicles->fieldByName(QStringLiteral("ID"))->setAsInteger(id);
-    customerwindows::showVehicleCard(page);
+    windows::open(windows::Window::VehicleCard, {page, {}});
     forms::setActiveFormName(kKokyakuForm);
     FormActivate();
 }
 
 void KokyakuForm::KazokuButtonClick()
 {
-    if (!checkRequired())
+    if (!checkRequired() || !m_kit->settle(customerTable()))
         return;
-    db::Table *customers = m_module.KokyakuTable();
-    if (customers->isEditing()) {
-        switch (formrules::askSave()) {
-        case formrules::SaveAnswer::Save:
-            customers->post();
-            break;
-        case formrules::SaveAnswer::Discard:
-            customers->cancel();
-            break;
-        case formrules::SaveAnswer::Stay:
-            return;
-        }
-    }
     m_module.ZokugaraTable()->open();
     m_familyShown = true;
     ui->CardPanel->hide();
@@ -460,39 +358,25 @@ void KokyakuForm::KazokuButtonClick()
     ui->KazokuDBGrid->setFocus(Qt::OtherFocusReason);
     m_module.KazokuTable()->last();
     ui->KazokuDBGrid->setSelectedIndex(kFamilyNameColumn);
-    setPanel(1, QString());
+    m_kit->showEditing(false);
 }
 
 void KokyakuForm::KazokuCloseButtonClick()
 {
-    db::Table *family = m_module.KazokuTable();
-    if (family->isEditing()) {
-        switch (formrules::askSave()) {
-        case formrules::SaveAnswer::Save:
-            family->post();
-            break;
-        case formrules::SaveAnswer::Discard:
-            family->cancel();
-            break;
-        case formrules::SaveAnswer::Stay:
-            return;
-        }
-    }
+    if (!m_kit->settle(familyTable()))
+        return;
     hideFamilyPanel();
-    setPanel(1, QString());
+    m_kit->showEditing(false);
     ui->NameDBEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void KokyakuForm::InfoButtonClick()
 {
-    if (!checkRequired())
+    if (!checkRequired() || !postCustomerFirst())
         return;
-    db::Table *customers = m_module.KokyakuTable();
-    if (customers->isEditing())
-        customers->post();
     const QString name = ui->NameDBEdit->text();
-    if (!customerwindows::hasInterestFlags()) {
-        customerwindows::showInterestFlags(name);
+    if (!windows::has(windows::Window::InterestFlags)) {
+        windows::open(windows::Window::InterestFlags, {{}, name});
         return;
     }
     db::Table *info = m_module.InfoTable();
@@ -500,20 +384,18 @@ void KokyakuForm::InfoButtonClick()
         info->edit();
     else
         info->append(); // takes the ID through its link to the customers
-    customerwindows::showInterestFlags(name);
+    windows::open(windows::Window::InterestFlags, {{}, name});
     FormActivate();
 }
 
 void KokyakuForm::ImageButtonClick()
 {
-    if (!checkRequired())
+    if (!checkRequired() || !postCustomerFirst())
         return;
     db::Table *customers = m_module.KokyakuTable();
-    if (customers->isEditing())
-        customers->post();
     const QString name = customers->fieldByName(QStringLiteral("NAME"))->asString();
-    if (!customerwindows::hasPicture()) {
-        customerwindows::showPicture(name);
+    if (!windows::has(windows::Window::Picture)) {
+        windows::open(windows::Window::Picture, {{}, name});
         return;
     }
     db::Table *pictures = m_module.IDImageTable();
@@ -523,7 +405,7 @@ void KokyakuForm::ImageButtonClick()
             pictures->edit();
         else
             pictures->append();
-        customerwindows::showPicture(name);
+        windows::open(windows::Window::Picture, {{}, name});
     } catch (const Abort &) {
     } catch (const std::exception &) {
         msg::error(QStringLiteral("フォームが開きません."));
@@ -536,7 +418,7 @@ void KokyakuForm::CalendarButtonDateChosen(const QDate &date)
 {
     db::Table *customers = m_module.KokyakuTable();
     if (!customers->isEditing()) {
-        refuseNotEditing();
+        m_kit->refuseNotEditing();
         return;
     }
     customers->fieldByName(QStringLiteral("RGIST_DATE"))->setAsDate(date);

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "customerwindows.h"
 #include "dbnavigator.h"
+#include "recordformkit.h"
+#include "windowregistry.h"
 
 #include <QDialog>
 
 #include <memory>
 
 class BikeModule;
-class FocusManager;
+class FormRegistration;
+class RecordFormKit;
 class QKeyEvent;
 class QWidget;
 class TCompoString;
@@ -56,13 +58,15 @@ private:
     void setUpHints();
     void wireHandlers();
 
-    // Keys seen before the controls; true when consumed.
-    bool FormKeyPreview(QKeyEvent *event, QWidget *target);
-    void toggleEditMode();
+    // The table the kit's keys, F9 and the save question act on, with its required-field check.
+    RecordFormKit::Table kitTable() const;
+    RecordFormKit::Table customerTable() const;
+    RecordFormKit::Table familyTable() const;
     // The required fields NAME and ADDRESS1; false after the message, with the focus on the field.
     bool checkRequired();
-    void setPanel(int panel, const QString &text);
-    void refuseNotEditing();
+    // Settles the customer record before a command leaves the card for another window: the required
+    // fields, then the post. False when the command stops.
+    bool postCustomerFirst();
 
     // Handlers named after component and event.
     void CloseButtonClick();
@@ -79,13 +83,14 @@ private:
     void KazokuDBGridCompositionStr(QObject *sender, const QString &value);
     void KazokuDBGridColEnter(int column);
 
-    void registerVehicle(customerwindows::VehiclePage page);
+    void registerVehicle(windows::VehiclePage page);
     // True when the form may close (the save question answered and carried out).
     bool closeQuery();
 
     std::unique_ptr<Ui::KokyakuForm> ui;
     BikeModule &m_module;
-    FocusManager *m_focus;
+    RecordFormKit *m_kit;
+    std::unique_ptr<FormRegistration> m_registration;
     TCompoString *m_nameReading;
     bool m_familyShown = false;
 };

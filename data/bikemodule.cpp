@@ -8,23 +8,17 @@
 #include "datafields.h"
 #include "datasource.h"
 #include "engineerrors.h"
-#include "fieldfocus.h"
-#include "forms.h"
+#include "formsite.h"
 #include "messages.h"
 #include "postalrules.h"
 #include "reading.h"
 #include "readingfill.h"
 #include "query.h"
 #include "shopdatabase.h"
-#include "statusbar.h"
+#include "statustexts.h"
 #include "table.h"
 
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QComboBox>
 #include <QDate>
-#include <QPointer>
-#include <QWidget>
 
 namespace {
 
@@ -37,46 +31,17 @@ const QString kHokenForm = QStringLiteral("HokenForm");
 const QString kTorihikiForm = QStringLiteral("TorihikiForm");
 const QString kMainForm = QStringLiteral("MainForm");
 
-const QString kEditing = QStringLiteral("編集");
-const QString kInserted = QStringLiteral("新しいﾚｺｰﾄﾞを挿入しました");
+const QString kEditing = statustexts::editing();
+const QString kInserted = statustexts::inserted();
 
 QString countText(const db::Dataset *dataset)
 {
-    return QString::number(dataset->recordCount()) + QStringLiteral("ﾚｺｰﾄﾞ");
+    return statustexts::count(dataset->recordCount());
 }
 
 QString positionText(const db::Dataset *dataset)
 {
-    return QString::number(dataset->recordCount()) + QStringLiteral("ﾚｺｰﾄﾞ中,第 ") + QString::number(dataset->recNo())
-        + QStringLiteral("ﾚｺｰﾄﾞ");
-}
-
-void setPanel(const QString &form, int panel, const QString &text)
-{
-    forms::setPanelText(form, panel, text);
-}
-
-// Moves a grid of a live form to a column of its current row. A grid offers setSelectedIndex(int), or
-// is a plain item view.
-void moveGridToColumn(const QString &form, const QString &gridName, int column)
-{
-    QWidget *grid = forms::child(form, gridName);
-    if (!grid)
-        return;
-    if (grid->metaObject()->indexOfMethod("setSelectedIndex(int)") >= 0) {
-        QMetaObject::invokeMethod(grid, "setSelectedIndex", Qt::DirectConnection, Q_ARG(int, column));
-        return;
-    }
-    if (auto *view = qobject_cast<QAbstractItemView *>(grid); view && view->model()) {
-        const int row = qMax(0, view->currentIndex().row());
-        view->setCurrentIndex(view->model()->index(row, column));
-    }
-}
-
-void focusChild(const QString &form, const QString &childName)
-{
-    if (QWidget *w = forms::child(form, childName))
-        w->setFocus(Qt::OtherFocusReason);
+    return statustexts::position(dataset->recordCount(), dataset->recNo());
 }
 
 bool isEmptyValue(const db::Field &field)
@@ -149,7 +114,6 @@ struct BikeModule::Components {
 };
 
 namespace {
-QPointer<BikeModule> g_instance;
 }
 
 BikeModule::BikeModule(QObject *parent)
@@ -160,7 +124,6 @@ BikeModule::BikeModule(QObject *parent)
     createComponents();
     m_postal = std::make_unique<PostalRules>(c->ZIPTable);
     wireEvents();
-    g_instance = this;
 }
 
 BikeModule::~BikeModule()
@@ -172,11 +135,6 @@ BikeModule::~BikeModule()
     } catch (const std::exception &) {
         // Closing releases files; nothing is left to save.
     }
-}
-
-BikeModule *BikeModule::instance()
-{
-    return g_instance.data();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -423,26 +381,6 @@ std::optional<QVariant> BikeModule::previousValue(db::Dataset *dataset, int offs
     return dataset->valueAt(offset, fieldName);
 }
 
-bool BikeModule::isEditing(const db::Dataset *dataset)
-{
-    return dataset && dataset->isEditing();
-}
-
-void BikeModule::setColumnTitles(QWidget *grid, db::Dataset *, const QStringList &titles)
-{
-    if (!grid)
-        return;
-    const bool byMethod = grid->metaObject()->indexOfMethod("setColumnTitle(int,QString)") >= 0;
-    auto *view = qobject_cast<QAbstractItemView *>(grid);
-    for (int i = 0; i < titles.size(); ++i) {
-        if (byMethod)
-            QMetaObject::invokeMethod(grid, "setColumnTitle", Qt::DirectConnection, Q_ARG(int, i),
-                                      Q_ARG(QString, titles.at(i)));
-        else if (view && view->model() && i < view->model()->columnCount())
-            view->model()->setHeaderData(i, Qt::Horizontal, titles.at(i));
-    }
-}
-
 QString BikeModule::addressToCode(const QString &address)
 {
     return m_postal->addressToCode(address);
@@ -464,12 +402,10 @@ void BikeModule::rederivePostalCodes()
         return;
     msg::BusyCursor busy;
     db::Table *customers = c->KokyakuTable;
-    auto progress = [](int count, int current) {
-        forms::setPanelText(kMainForm, 0,
-                            QStringLiteral("置換中しばらくお待ちください.総レコード数 ") + QString::number(count)
-                                + QStringLiteral(" 処理番号 ") + QString::number(current) + QStringLiteral("です."));
-        if (StatusBar *bar = forms::statusBar(kMainForm))
-            bar->repaint();
+    auto progress = [this](int count, int current) {
+        setPanel(kMainForm, 0,
+                 QStringLiteral("置換中しばらくお待ちください.総レコード数 ") + QString::number(count)
+                     + QStringLiteral(" 処理番号 ") + QString::number(current) + QStringLiteral("です."));
     };
     try {
         m_postal->rederiveAll(customers, progress);
@@ -486,7 +422,7 @@ void BikeModule::rederivePostalCodes()
         msg::error(QStringLiteral("郵便番号の再置換が正常に終了しません、郵便番号辞書にデータガ無いか\n"
                                   "住所１のデータが間違っている可能性があります."));
     }
-    forms::setPanelText(kMainForm, 0, QString());
+    setPanel(kMainForm, 0, QString());
 }
 
 void BikeModule::fillEmptyReadings()
@@ -501,20 +437,17 @@ void BikeModule::fillEmptyReadings()
     c->KokyakuTable->checkBrowseMode();
     c->KazokuTable->checkBrowseMode();
     msg::BusyCursor busy;
-    auto progress = [](int done, int count) {
-        forms::setPanelText(kMainForm, 0,
-                            QStringLiteral("フリガナを設定しています。対象 %1 件中 %2 件").arg(count).arg(done));
-        if (StatusBar *bar = forms::statusBar(kMainForm))
-            bar->repaint();
+    auto progress = [this](int done, int count) {
+        setPanel(kMainForm, 0, QStringLiteral("フリガナを設定しています。対象 %1 件中 %2 件").arg(count).arg(done));
     };
     ReadingFillResult result;
     try {
         result = ::fillEmptyReadings(*c->Database1, readings, progress);
     } catch (...) {
-        forms::setPanelText(kMainForm, 0, QString());
+        setPanel(kMainForm, 0, QString());
         throw;
     }
-    forms::setPanelText(kMainForm, 0, QString());
+    setPanel(kMainForm, 0, QString());
     c->KokyakuTable->refresh();
     c->KazokuTable->refresh();
     msg::show(msg::Kind::Information,
@@ -533,6 +466,55 @@ void BikeModule::setCustomerChooser(CustomerChooser *chooser)
 CustomerChooser *BikeModule::customerChooser() const
 {
     return m_customerChooser;
+}
+
+void BikeModule::registerForm(FormSite *site)
+{
+    for (FormSite *&existing : m_forms) {
+        if (existing->formName() == site->formName()) {
+            existing = site;
+            return;
+        }
+    }
+    m_forms.append(site);
+}
+
+void BikeModule::unregisterForm(FormSite *site)
+{
+    m_forms.removeAll(site);
+}
+
+FormSite *BikeModule::form(const QString &formName) const
+{
+    for (FormSite *site : m_forms) {
+        if (site->formName() == formName)
+            return site;
+    }
+    return nullptr;
+}
+
+void BikeModule::setPanel(const QString &formName, int panel, const QString &text) const
+{
+    if (FormSite *site = form(formName))
+        site->showStatus(panel, text);
+}
+
+bool BikeModule::focusField(const QString &formName, const db::Dataset &dataset, const QString &fieldName) const
+{
+    FormSite *site = form(formName);
+    return site && site->focusField(dataset, fieldName);
+}
+
+void BikeModule::moveToColumn(const QString &formName, const db::Dataset &dataset, int column) const
+{
+    if (FormSite *site = form(formName))
+        site->moveToColumn(dataset, column);
+}
+
+bool BikeModule::isShown(const QString &formName) const
+{
+    const FormSite *site = form(formName);
+    return site && site->isShown();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -595,18 +577,32 @@ void BikeModule::configureChecks()
         if (isEmptyValue(field))
             throwRequired(field);
     };
+    // The label names the field in the message ("氏名が未入力です"), as the forms caption it.
     const struct {
         db::Table *table;
         const char *field;
+        const char *label;
     } requiredFields[] = {
-        {c->KokyakuTable, "NAME"},       {c->KazokuTable, "NAME"},          {c->BikeTable, "SYASEKI_NO"},
-        {c->BikeTable, "TOUROKU_DATE"},  {c->BICYCLETable, "TOUROKU_NO"},   {c->BigBikeTable, "SYATAI_NO"},
-        {c->BigBikeTable, "SYARYOU_NO"}, {c->BigBikeTable, "TOUROKU_DATE"}, {c->MakerTable, "MAKER"},
-        {c->MakerTable, "AGN_GOODS"},    {c->HoKenConpTable, "H_CONPANY"},  {c->HokenTable, "HOKEN_START"},
-        {c->HokenTable, "HOKEN_END"},    {c->HokenTable, "CONT_DATE"},
+        {c->KokyakuTable, "NAME", "氏名"},
+        {c->KazokuTable, "NAME", "氏名"},
+        {c->BikeTable, "SYASEKI_NO", "車籍番号"},
+        {c->BikeTable, "TOUROKU_DATE", "登録年月日"},
+        {c->BICYCLETable, "TOUROKU_NO", "登録番号"},
+        {c->BigBikeTable, "SYATAI_NO", "車台番号"},
+        {c->BigBikeTable, "SYARYOU_NO", "車両番号"},
+        {c->BigBikeTable, "TOUROKU_DATE", "登録年月日"},
+        {c->MakerTable, "MAKER", "ﾒｰｶｰ名"},
+        {c->MakerTable, "AGN_GOODS", "商品分類"},
+        {c->HoKenConpTable, "H_CONPANY", "保険会社名"},
+        {c->HokenTable, "HOKEN_START", "保険（自）"},
+        {c->HokenTable, "HOKEN_END", "保険（至）"},
+        {c->HokenTable, "CONT_DATE", "契約日"},
     };
-    for (const auto &r : requiredFields)
+    for (const auto &r : requiredFields) {
+        r.table->fieldByName(QString::fromLatin1(r.field))->setDisplayLabel(QString::fromUtf8(r.label));
         addCheck(r.table, QString::fromLatin1(r.field), required);
+    }
+    c->HokenTable->fieldByName(QStringLiteral("SHOUMEI_NO"))->setDisplayLabel(QStringLiteral("証明書番号"));
 
     // The certificate number is asked for only in the insurance form, and not for the first policy.
     db::Table *hoken = c->HokenTable;
@@ -665,11 +661,11 @@ void BikeModule::runChecks(db::Dataset &dataset, bool focusInActiveForm)
             throw; // the address question's silent stop: nothing to point at
         } catch (...) {
             if (focusInActiveForm) {
-                fieldfocus::focusControl(forms::find(forms::activeFormName()), &dataset, field->fieldName());
+                focusField(forms::activeFormName(), dataset, field->fieldName());
             } else {
-                // The field's own editor, wherever it is.
-                for (QWidget *window : QApplication::topLevelWidgets()) {
-                    if (fieldfocus::focusControl(window, &dataset, field->fieldName()))
+                // The field's own editor, in whichever form shows it.
+                for (FormSite *site : m_forms) {
+                    if (site->focusField(dataset, field->fieldName()))
                         break;
                 }
             }
@@ -741,10 +737,10 @@ void BikeModule::KokyakuTableNewRecord()
     t->fieldByName(QStringLiteral("RGIST_DATE"))->setAsDate(QDate::currentDate());
     if (forms::activeFormName() != kKokJyoForm) {
         setPanel(kKokyakuForm, 1, kEditing);
-        if (QWidget *form = forms::find(kKokyakuForm); form && form->isVisible())
-            focusChild(kKokyakuForm, QStringLiteral("NameDBEdit"));
+        if (isShown(kKokyakuForm))
+            focusField(kKokyakuForm, *t, QStringLiteral("NAME"));
     } else {
-        moveGridToColumn(kKokJyoForm, QStringLiteral("DBGrid3"), 1);
+        moveToColumn(kKokJyoForm, *t, 1);
         setPanel(kKokJyoForm, 1, kEditing);
     }
 }
@@ -782,21 +778,21 @@ void BikeModule::KazokuJyoQueryNewRecord()
     const qint64 id = c->KokJyoQuery->fieldValue(QStringLiteral("ID")).toLongLong();
     q->fieldByName(QStringLiteral("ID"))->setAsInteger(qint32(id));
     q->fieldByName(QStringLiteral("KAZOKU_NO"))->setAsInteger(nextFamilyNumber(id));
-    moveGridToColumn(kKokJyoForm, QStringLiteral("DBGrid2"), 2);
+    moveToColumn(kKokJyoForm, *q, 2);
 }
 
 void BikeModule::MakerTableNewRecord()
 {
     c->MakerTable->fieldByName(QStringLiteral("M_CODE"))
         ->setAsInteger(nextCode(QStringLiteral("MAKER"), QStringLiteral("M_CODE")));
-    moveGridToColumn(kTorihikiForm, QStringLiteral("SyaryouDBGrid"), 1);
+    moveToColumn(kTorihikiForm, *c->MakerTable, 1);
 }
 
 void BikeModule::HoKenConpTableNewRecord()
 {
     c->HoKenConpTable->fieldByName(QStringLiteral("HC_CODE"))
         ->setAsInteger(nextCode(QStringLiteral("HOKEN_CONP"), QStringLiteral("HC_CODE")));
-    moveGridToColumn(kTorihikiForm, QStringLiteral("HokenDBGrid"), 1);
+    moveToColumn(kTorihikiForm, *c->HoKenConpTable, 1);
 }
 
 void BikeModule::VehicleTableBeforeInsert(db::Table *table)
@@ -809,8 +805,8 @@ void BikeModule::VehicleTableBeforeInsert(db::Table *table)
         // The register number of a moped, not the first field of its page.
         const QString first = table == c->BikeTable      ? QStringLiteral("SYASEKI_NO")
                               : table == c->BICYCLETable ? QStringLiteral("TOUROKU_NO")
-                                                         : QStringLiteral("BIG_SYARYOU_NO");
-        focusChild(kBikeRegistForm, first);
+                                                         : QStringLiteral("SYARYOU_NO");
+        focusField(kBikeRegistForm, *table, first);
     }
 }
 
@@ -842,8 +838,7 @@ void BikeModule::KazokuTableBeforeInsert()
     const QString active = forms::activeFormName();
     if (active == kKokyakuForm) {
         setPanel(kKokyakuForm, 1, kEditing);
-        focusChild(kKokyakuForm, QStringLiteral("KazokuDBGrid"));
-        moveGridToColumn(kKokyakuForm, QStringLiteral("KazokuDBGrid"), 2);
+        focusField(kKokyakuForm, *c->KazokuTable, QStringLiteral("NAME"));
     } else if (active == kKokJyoForm) {
         setPanel(kKokJyoForm, 1, kEditing);
     }
@@ -977,9 +972,6 @@ void BikeModule::SyasekiQueryAfterScroll()
 
 void BikeModule::MakerTableAfterChange()
 {
-    for (const char *box : {"BikeComboBox", "BicycleComboBox", "BigBikeComboBox"}) {
-        if (auto *combo = qobject_cast<QComboBox *>(forms::child(kBikeRegistForm, QString::fromLatin1(box))))
-            combo->clear();
-    }
-    Q_EMIT makerListChanged();
+    for (FormSite *site : m_forms)
+        site->refreshMakerList();
 }

@@ -10,8 +10,8 @@
 #include <optional>
 
 class CustomerChooser;
+class FormSite;
 class PostalRules;
-class QWidget;
 
 namespace db {
 class BatchMove;
@@ -41,9 +41,6 @@ class BikeModule : public QObject {
 public:
     explicit BikeModule(QObject *parent = nullptr);
     ~BikeModule() override; // closes every table and both databases
-
-    // The module of this run (the most recently created one), or nullptr.
-    static BikeModule *instance();
 
     // --- Starting and switching the data set
     // Creates the shop's database "Vova" and an empty postal dictionary "Zip" where missing, binds
@@ -122,11 +119,6 @@ public:
     // nullopt when there is no such record. Throws AppError "<component>がOpenされていない" for a closed
     // dataset and "FieldKindが fkDataでない" for a lookup or calculated field.
     std::optional<QVariant> previousValue(db::Dataset *dataset, int offset, const QString &fieldName);
-    // True in edit or insert state.
-    static bool isEditing(const db::Dataset *dataset);
-    // Sets the grid's column titles from the first column on. The grid either offers the invokable
-    // setColumnTitle(int, QString) or is a QAbstractItemView whose model takes horizontal header data.
-    static void setColumnTitles(QWidget *grid, db::Dataset *dataset, const QStringList &titles);
 
     // --- Postal codes (dictionary through ZIPTable)
     // Address to seven digits, or empty after the beep and "検索の結果、記入された住所は郵便番号辞書には
@@ -146,22 +138,26 @@ public:
     // derive a postal code again.
     bool fillInGuard() const;
 
+    // --- The forms (see formsite.h for their contract)
+    // Registers a form under its formName() (not owned); a later registration of the same name replaces
+    // it. The form unregisters before it goes.
+    void registerForm(FormSite *site);
+    void unregisterForm(FormSite *site);
+    // The registered form of that name, or nullptr.
+    FormSite *form(const QString &formName) const;
+
     // --- Hooks
     // The customer search dialog used by the new-vehicle rule (not owned; nullptr: none, and a new
     // vehicle outside the customer entry form is cancelled).
     void setCustomerChooser(CustomerChooser *chooser);
     CustomerChooser *customerChooser() const;
 
-Q_SIGNALS:
-    // Makers were posted or deleted: the lists of makers are to be rebuilt from MAKER.DB when next needed.
-    // The card's three maker boxes are emptied by the module itself; the vehicle browser listens here.
-    void makerListChanged();
-
 private:
     struct Components;
     std::unique_ptr<Components> c;
     std::unique_ptr<PostalRules> m_postal;
     CustomerChooser *m_customerChooser = nullptr;
+    QList<FormSite *> m_forms;
     bool m_fieldsConfigured = false;
 
     void createComponents();
@@ -204,4 +200,10 @@ private:
     void runChecks(db::Dataset &dataset, bool focusInActiveForm);
     void fillEmptyReading(db::Dataset &dataset);
     int nextFamilyNumber(qint64 customerId);
+
+    // Status texts, focus and grid columns of a registered form; nothing when the form is not registered.
+    void setPanel(const QString &formName, int panel, const QString &text) const;
+    bool focusField(const QString &formName, const db::Dataset &dataset, const QString &fieldName) const;
+    void moveToColumn(const QString &formName, const db::Dataset &dataset, int column) const;
+    bool isShown(const QString &formName) const;
 };

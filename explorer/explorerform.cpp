@@ -1,3 +1,4 @@
+#include "commandguard.h"
 #include "explorerform.h"
 #include "ui_explorerform.h"
 

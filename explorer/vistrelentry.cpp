@@ -1,3 +1,4 @@
+#include "commandguard.h"
 #include "errors.h"
 #include "explorerform.h"
 #include "moduleapi.h"

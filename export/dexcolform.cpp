@@ -1,3 +1,4 @@
+#include "commandguard.h"
 #include "dexcolform.h"
 
 #include "aliases.h"

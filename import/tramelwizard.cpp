@@ -1,3 +1,4 @@
+#include "commandguard.h"
 #include "tramelwizard.h"
 
 #include "errors.h"

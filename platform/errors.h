@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
 
 // The one family of failures: every error a user may see is an AppError carrying its message text.
 class AppError : public std::exception {
@@ -37,15 +36,3 @@ public:
     static ConversionError notInteger(const QString &text); // "'%s' は整数ではありません"
     static ConversionError notDate(const QString &text);    // "'%s' は日付ではありません"
 };
-
-// Runs one user command: an AppError is shown as an error message, Abort is swallowed, and any other
-// exception is shown too, so that nothing crosses the event loop or a module's entry point.
-// Returns true when the command completed.
-bool runGuarded(const std::function<void()> &command);
-
-// The command wrapped in the guard, for connecting to signals.
-template <typename F>
-auto guarded(F command)
-{
-    return [command = std::move(command)](auto &&...) { runGuarded(command); };
-}

@@ -1,83 +1,34 @@
 #include "messages.h"
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QtGlobal>
 
 namespace msg {
 namespace {
 
-QMessageBox::Icon iconFor(Kind kind)
-{
-    switch (kind) {
-    case Kind::Information: return QMessageBox::Information;
-    case Kind::Warning: return QMessageBox::Warning;
-    case Kind::Error: return QMessageBox::Critical;
-    case Kind::Confirmation: return QMessageBox::Question;
-    }
-    return QMessageBox::NoIcon;
-}
-
-// Message boxes with Japanese button captions: はい(&Y) / いいえ(&N) / ｷｬﾝｾﾙ / OK.
-class WidgetService final : public Service {
+// Without the user-interface part (a command-line tool, a test of the engine) nobody can answer: the
+// text goes to the log and every question is answered with its "stop" button.
+class LogService final : public Service {
 public:
-    Answer show(Kind kind, const QString &text, Buttons buttons, const QString &caption) override
+    Answer show(Kind, const QString &text, Buttons buttons, const QString &) override
     {
-        // No parent: a window that closes or frees itself while the box is open (a splash window, a
-        // module's form) must not take the box with it. Application-modal keeps every window blocked.
-        QMessageBox box(iconFor(kind), caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption,
-                        text, QMessageBox::NoButton, nullptr);
-        box.setWindowModality(Qt::ApplicationModal);
-        QAbstractButton *ok = nullptr, *cancel = nullptr, *yes = nullptr, *no = nullptr;
+        qWarning("%s", qUtf8Printable(text));
         switch (buttons) {
-        case Buttons::Ok:
-            ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-            break;
+        case Buttons::Ok: return Answer::Ok;
+        case Buttons::YesNo: return Answer::No;
         case Buttons::OkCancel:
-            ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-            cancel = box.addButton(QStringLiteral("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
-            break;
-        case Buttons::YesNo:
-            yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
-            no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
-            break;
-        case Buttons::YesNoCancel:
-            yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
-            no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
-            cancel = box.addButton(QStringLiteral("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
-            break;
+        case Buttons::YesNoCancel: return Answer::Cancel;
         }
-        if (cancel)
-            box.setEscapeButton(cancel);
-        // Questions show the normal cursor even while a long command holds the hourglass.
-        const bool busy = QGuiApplication::overrideCursor() != nullptr;
-        if (busy)
-            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-        box.exec();
-        if (busy)
-            QGuiApplication::restoreOverrideCursor();
-        QAbstractButton *clicked = box.clickedButton();
-        if (clicked == yes)
-            return Answer::Yes;
-        if (clicked == no)
-            return Answer::No;
-        if (clicked == ok)
-            return Answer::Ok;
-        if (buttons == Buttons::Ok)
-            return Answer::Ok;
-        return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+        return Answer::Cancel;
     }
-
-    void beep(Beep) override { QApplication::beep(); }
-
-    void pushBusy() override { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    void popBusy() override { QGuiApplication::restoreOverrideCursor(); }
+    void beep(Beep) override {}
+    void pushBusy() override {}
+    void popBusy() override {}
 };
 
-WidgetService &widgetService()
+Service *&defaultService()
 {
-    static WidgetService s;
+    static LogService log;
+    static Service *s = &log;
     return s;
 }
 
@@ -87,12 +38,33 @@ Service *g_service = nullptr;
 
 Service &service()
 {
-    return g_service ? *g_service : widgetService();
+    return g_service ? *g_service : *defaultService();
 }
 
 void install(Service *s)
 {
     g_service = s;
+}
+
+static QString &captionText()
+{
+    static QString text;
+    return text;
+}
+
+void setDefaultCaption(const QString &text)
+{
+    captionText() = text;
+}
+
+QString defaultCaption()
+{
+    return captionText();
+}
+
+void setDefaultService(Service *s)
+{
+    defaultService() = s;
 }
 
 Answer show(Kind kind, const QString &text, Buttons buttons, const QString &caption)

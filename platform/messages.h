@@ -22,10 +22,17 @@ public:
     virtual void popBusy() = 0;
 };
 
-// The service in use; the real one unless a test installed another.
+// The service in use: the one a test installed, else the default. The default is the message-box service
+// of the user-interface part (platform/ui) wherever that library is linked, else a service that only logs.
 Service &service();
-// Installs a service (not owned) or, with nullptr, the real one again.
+// Installs a service (not owned) or, with nullptr, the default again.
 void install(Service *service);
+// Sets the default service (not owned); the user-interface part calls it when it is loaded.
+void setDefaultService(Service *service);
+
+// The caption of boxes shown without one: the program's title. Set once at start.
+void setDefaultCaption(const QString &caption);
+QString defaultCaption();
 
 // Shortcuts for the common forms.
 void info(const QString &text, const QString &caption = {});

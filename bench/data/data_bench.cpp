@@ -13,21 +13,19 @@
 #include "aliases.h"
 #include "bikemodule.h"
 #include "database.h"
-#include "forms.h"
+#include "formsite.h"
 #include "messages.h"
 #include "postal.h"
 #include "postaldictionary.h"
 #include "postalrules.h"
 #include "shopdatabase.h"
 #include "skkzipcode.h"
-#include "statusbar.h"
 #include "table.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -44,13 +42,33 @@ QTemporaryDir &homeDir()
     return dir;
 }
 
+// The main window's status panel 0, where the re-derivation shows its progress.
+class ProgressPanel final : public FormSite {
+public:
+    QString formName() const override { return QStringLiteral("MainForm"); }
+    bool isShown() const override { return true; }
+    void showStatus(int panel, const QString &text) override
+    {
+        if (panel == 0)
+            m_text = text;
+    }
+    QString statusText(int panel) const override { return panel == 0 ? m_text : QString(); }
+    bool focusField(const db::Dataset &, const QString &) override { return false; }
+    void moveToColumn(const db::Dataset &, int) override {}
+
+private:
+    QString m_text;
+};
+
+ProgressPanel g_progress;
+
 // Answers every question with Yes and remembers the status text seen at the last message.
 class AnswerYes final : public msg::Service {
 public:
     msg::Answer show(msg::Kind, const QString &text, msg::Buttons, const QString &) override
     {
         lastText = text;
-        progressAtLastMessage = forms::panelText(QStringLiteral("MainForm"), 0);
+        progressAtLastMessage = g_progress.statusText(0);
         return msg::Answer::Yes;
     }
     void beep(msg::Beep) override {}
@@ -182,7 +200,6 @@ void Lookup_Raw(benchmark::State &state)
 // A home folder whose shop holds `count` customers with addresses of the full dictionary.
 struct Shop {
     std::unique_ptr<BikeModule> module;
-    std::unique_ptr<QWidget> mainForm;
     QStringList addresses;
 };
 
@@ -205,12 +222,8 @@ Shop &shop(int count)
                                  {{QStringLiteral("I"), id}, {QStringLiteral("N"), QStringLiteral("顧客%1").arg(id)},
                                   {QStringLiteral("A"), shop.addresses.at(id - 1)}});
         });
-        shop.mainForm = std::make_unique<QWidget>();
-        shop.mainForm->setObjectName(QStringLiteral("MainForm"));
-        auto *bar = new StatusBar(shop.mainForm.get());
-        bar->setObjectName(QStringLiteral("StatusBar1"));
-        bar->setPanelWidths({-1});
         shop.module = std::make_unique<BikeModule>();
+        shop.module->registerForm(&g_progress);
         shop.module->start(false);
         return shop;
     }());
@@ -264,7 +277,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     // The look-ups run on 1,000 records and on the whole dictionary, whose size is known only now.
     const int full = int(fullDictionary().size());

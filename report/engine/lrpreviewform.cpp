@@ -1,6 +1,7 @@
 #include "lrpreviewform.h"
 #include "ui_lrpreviewform.h"
 
+#include "commandguard.h"
 #include "errors.h"
 #include "lrprinters.h"
 #include "messages.h"

@@ -3,11 +3,12 @@
 #include "bikeprogramparts.h"
 #include "biketest.h"
 #include "field.h"
-#include "forms.h"
+#include "formsite.h"
 #include "mainform.h"
 #include "samplegen.h"
 #include "shippedfiles.h"
 #include "table.h"
+#include "windowregistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,12 +51,13 @@ TEST_F(MainFormDataTest, CustomerEntryAppendsTheNextCustomerRegisteredToday)
     const int existing = customers->fieldByName("ID")->asInteger();
 
     bool shown = false;
-    parts.setCustomerEntry([&] {
+    const windows::Registration entry(windows::Window::CustomerEntry, [&](const windows::Request &) {
         shown = true;
         EXPECT_EQ(customers->state(), db::DatasetState::Insert);
         EXPECT_EQ(customers->fieldByName("ID")->asInteger(), existing + 1);
         EXPECT_EQ(customers->fieldByName("RGIST_DATE")->asDate(), QDate::currentDate());
         EXPECT_EQ(forms::activeFormName(), "KokyakuForm");
+        return true;
     });
     QTest::mouseClick(form.findChild<QPushButton *>("KokyakuButton"), Qt::LeftButton);
     EXPECT_TRUE(shown);

@@ -1,4 +1,5 @@
 #include "biketest.h"
+#include "windowregistry.h"
 #include "errors.h"
 #include "home.h"
 #include "mainform.h"
@@ -45,7 +46,6 @@ public:
     }
     QString databaseAlias() const override { return alias; }
     void appendCustomer(const QDate &date) override { log.append("appendCustomer " + date.toString(Qt::ISODate)); }
-    void showCustomerEntry() override { log.append("showCustomerEntry"); }
     void rederivePostalCodes() override { log.append("rederivePostalCodes"); }
     void fillEmptyReadings() override { log.append("fillEmptyReadings"); }
 
@@ -150,9 +150,18 @@ TEST_F(MainFormTest, AMissingModuleIsReportedAndTheTablesAreOpenAgain)
 
 TEST_F(MainFormTest, CustomerEntryAppendsACustomerRegisteredTodayAndShowsTheForm)
 {
+    windows::add(windows::Window::CustomerEntry, [this](const windows::Request &) {
+        parts.log.append("showCustomerEntry");
+        return true;
+    });
     QTest::mouseClick(form.findChild<QPushButton *>("KokyakuButton"), Qt::LeftButton);
     EXPECT_EQ(parts.log, QStringList({"appendCustomer " + QDate::currentDate().toString(Qt::ISODate),
                                       "showCustomerEntry"}));
+    windows::add(windows::Window::CustomerEntry, {});
+
+    // A window nobody registered tells the user so.
+    QTest::mouseClick(form.findChild<QPushButton *>("SyaJyoButton"), Qt::LeftButton);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("「車籍情報」の画面は、このバージョンではまだ使用できません。"));
 }
 
 TEST_F(MainFormTest, ClosingAsksAndNoKeepsTheProgramRunning)

@@ -1,3 +1,4 @@
+#include "commandguard.h"
 #include "backuptesthelpers.h"
 
 #include "drive.h"

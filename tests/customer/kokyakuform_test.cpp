@@ -1,11 +1,11 @@
 #include "bikemodule.h"
-#include "customerwindows.h"
+#include "windowregistry.h"
 #include "datepicker.h"
 #include "datatest.h"
 #include "dbcontrols.h"
 #include "dbgrid.h"
 #include "dbnavigator.h"
-#include "forms.h"
+#include "formsite.h"
 #include "kokyakuform.h"
 #include "statusbar.h"
 
@@ -26,9 +26,8 @@ class KokyakuFormTest : public DataTest {
 protected:
     ~KokyakuFormTest() override
     {
-        customerwindows::setVehicleCard({});
-        customerwindows::setInterestFlags({});
-        customerwindows::setPicture({});
+        for (auto window : {windows::Window::VehicleCard, windows::Window::InterestFlags, windows::Window::Picture})
+            windows::add(window, {});
         m_form.reset();
     }
 
@@ -300,15 +299,16 @@ TEST_F(KokyakuFormTest, VehicleCommandPostsTheNewCustomerFirst)
     EXPECT_TRUE(messages.lastText().contains(QStringLiteral("登録カード")));
     EXPECT_FALSE(module().BikeTable()->isEditing());
 
-    QList<std::pair<customerwindows::VehiclePage, qint32>> shown;
-    customerwindows::setVehicleCard([&](customerwindows::VehiclePage page) {
-        shown.append({page, module().BICYCLETable()->fieldByName("ID")->asInteger()});
+    QList<std::pair<windows::VehiclePage, qint32>> shown;
+    windows::add(windows::Window::VehicleCard, [&](const windows::Request &request) {
+        shown.append({request.page, module().BICYCLETable()->fieldByName("ID")->asInteger()});
         EXPECT_EQ(forms::activeFormName(), QStringLiteral("KokyakuForm"));
         module().BICYCLETable()->cancel();
+        return true;
     });
     QTest::mouseClick(child<QPushButton>("JitenButton"), Qt::LeftButton);
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].first, customerwindows::VehiclePage::Jiten);
+    EXPECT_EQ(shown[0].first, windows::VehiclePage::Jiten);
     EXPECT_EQ(shown[0].second, customers()->fieldByName("ID")->asInteger());
 }
 
@@ -323,20 +323,22 @@ TEST_F(KokyakuFormTest, FlagsAndPictureReachTheirWindowsOnceTheyExist)
     EXPECT_FALSE(module().InfoTable()->isEditing());
 
     QStringList shown;
-    customerwindows::setInterestFlags([&](const QString &name) {
+    windows::add(windows::Window::InterestFlags, [&](const windows::Request &request) {
         db::Table *info = module().InfoTable();
-        shown.append(name);
+        shown.append(request.customerName);
         // First a new record, which takes the ID through its link to the customer; then that record.
         EXPECT_EQ(info->state(), shown.size() == 1 ? db::DatasetState::Insert : db::DatasetState::Edit);
         EXPECT_EQ(info->fieldByName("ID")->asInteger(), 2);
         info->fieldByName("Nenga")->setAsString(QStringLiteral("Y"));
         info->post();
+        return true;
     });
-    customerwindows::setPicture([&](const QString &name) {
+    windows::add(windows::Window::Picture, [&](const windows::Request &request) {
         db::Table *pictures = module().IDImageTable();
-        shown.append(name);
+        shown.append(request.customerName);
         EXPECT_TRUE(pictures->isOpen());
         EXPECT_EQ(pictures->state(), db::DatasetState::Insert);
+        return true;
     });
     QTest::mouseClick(child<QPushButton>("InfoButton"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>("InfoButton"), Qt::LeftButton); // the second time it edits the record

@@ -2,17 +2,13 @@
 #include "bikemodule.h"
 #include "customerchooser.h"
 #include "database.h"
-#include "dbgrid.h"
 #include "datasource.h"
 #include "datatest.h"
 #include "engineerrors.h"
-#include "forms.h"
+#include "formsite.h"
 #include "query.h"
 #include "table.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QSignalSpy>
 
 namespace {
 
@@ -25,16 +21,6 @@ protected:
                 {{QStringLiteral("ID"), id}, {QStringLiteral("N"), QStringLiteral("顧客%1").arg(id)},
                  {QStringLiteral("A"), QStringLiteral("静岡県浜松市中区元城町1")}});
         module().KokyakuTable()->refresh();
-    }
-
-    // A control of a form bound to a field, the way the data-aware edits make themselves known.
-    QLineEdit *addEdit(QWidget *form, const QString &name, db::DataSource *source, const QString &field)
-    {
-        auto *edit = new QLineEdit(form);
-        edit->setObjectName(name);
-        edit->setProperty("dataSource", QVariant::fromValue<QObject *>(source));
-        edit->setProperty("dataField", field);
-        return edit;
     }
 };
 
@@ -213,21 +199,23 @@ TEST_F(BikeModuleTest, PostingAnEmptyRequiredFieldNamesItAndFocusesItsControl)
 {
     BikeModule &m = module();
     forms::setActiveFormName(QStringLiteral("KokyakuForm"));
-    QWidget *form = addForm(QStringLiteral("KokyakuForm"));
-    addEdit(form, "KanaDBEdit", m.KokyakuDataSource(), "KANA");
-    QLineEdit *name = addEdit(form, "NameDBEdit", m.KokyakuDataSource(), "name");
-    form->show();
-
+    RecordedForm &form = addForm(QStringLiteral("KokyakuForm"));
     db::Table *t = m.KokyakuTable();
+    form.shownFields = {{t, "KANA"}, {t, "NAME"}};
+    form.shown = true;
+
     t->append();
+    ASSERT_EQ(form.focused.size(), 1) << "a new customer starts on the name";
     try {
         t->post();
         ADD_FAILURE() << "posted without a name";
     } catch (const AppError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("NAMEが未入力です"));
+        EXPECT_EQ(e.message(), QStringLiteral("氏名が未入力です"));
     }
     EXPECT_EQ(t->state(), db::DatasetState::Insert);
-    EXPECT_EQ(form->focusWidget(), name);
+    ASSERT_EQ(form.focused.size(), 2);
+    EXPECT_EQ(form.focused.last().dataset, t);
+    EXPECT_EQ(form.focused.last().field, QStringLiteral("NAME"));
 
     // With a name, an empty address asks; Yes keeps the record in insert state without a message.
     t->setFieldValue("NAME", QStringLiteral("山田太郎"));
@@ -252,26 +240,18 @@ TEST_F(BikeModuleTest, AFamilyMemberWithoutANameFocusesTheFamilyGrid)
     BikeModule &m = module();
     addCustomers(1);
     forms::setActiveFormName(QStringLiteral("KokyakuForm"));
-    QWidget *form = addForm(QStringLiteral("KokyakuForm"));
-    auto *grid = new DBGrid(form);
-    grid->setObjectName(QStringLiteral("KazokuDBGrid"));
-    grid->setDataSource(m.KazokuDataSource());
-    QList<DBGridColumn> columns;
-    for (const char *field : {"KAZOKU_NO", "ZOKUGARA", "NAME", "KANA"}) {
-        DBGridColumn column;
-        column.fieldName = QString::fromLatin1(field);
-        columns << column;
-    }
-    grid->setColumns(columns);
-    form->show();
+    RecordedForm &form = addForm(QStringLiteral("KokyakuForm"));
+    form.shownFields = {{m.KazokuTable(), "KAZOKU_NO"}, {m.KazokuTable(), "NAME"}};
 
+    // A new member starts on the name; a post without one goes back there.
     m.KazokuTable()->append();
     EXPECT_EQ(panel("KokyakuForm", 1), QStringLiteral("編集"));
-    EXPECT_EQ(grid->selectedIndex(), 2);
-    grid->setSelectedIndex(0);
+    ASSERT_EQ(form.focused.size(), 1);
+    EXPECT_EQ(form.focused[0].field, QStringLiteral("NAME"));
     EXPECT_THROW(m.KazokuTable()->post(), AppError);
-    EXPECT_EQ(grid->selectedFieldName(), QStringLiteral("NAME"));
-    EXPECT_TRUE(grid->isEditorOpen());
+    ASSERT_EQ(form.focused.size(), 2);
+    EXPECT_EQ(form.focused[1].dataset, m.KazokuTable());
+    EXPECT_EQ(form.focused[1].field, QStringLiteral("NAME"));
     EXPECT_EQ(m.KazokuTable()->state(), db::DatasetState::Insert);
     m.KazokuTable()->cancel();
 }
@@ -285,18 +265,18 @@ TEST_F(BikeModuleTest, RequiredFieldsOfEveryTable)
     const struct {
         db::Table *table;
         QVariantMap filled; // everything else required
-        const char *missing;
+        const char *missing; // named in the message by the label the forms give it
     } cases[] = {
-        {m.KazokuTable(), {}, "NAME"},
-        {m.BikeTable(), {{"SYARYOU_NO", "浜松市あ1"}, {"TOUROKU_DATE", QDate(2020, 1, 1)}}, "SYASEKI_NO"},
-        {m.BikeTable(), {{"SYARYOU_NO", "浜松市あ1"}, {"SYASEKI_NO", "S-1"}}, "TOUROKU_DATE"},
-        {m.BICYCLETable(), {}, "TOUROKU_NO"},
-        {m.BigBikeTable(), {{"SYARYOU_NO", "浜松ほ1"}, {"TOUROKU_DATE", QDate(2020, 1, 1)}}, "SYATAI_NO"},
-        {m.BigBikeTable(), {{"SYATAI_NO", "JH2"}, {"TOUROKU_DATE", QDate(2020, 1, 1)}}, "SYARYOU_NO"},
-        {m.BigBikeTable(), {{"SYATAI_NO", "JH2"}, {"SYARYOU_NO", "浜松ほ1"}}, "TOUROKU_DATE"},
-        {m.MakerTable(), {{"AGN_GOODS", "バイク"}}, "MAKER"},
-        {m.MakerTable(), {{"MAKER", "ホンダ"}}, "AGN_GOODS"},
-        {m.HoKenConpTable(), {}, "H_CONPANY"},
+        {m.KazokuTable(), {}, "氏名"},
+        {m.BikeTable(), {{"SYARYOU_NO", "浜松市あ1"}, {"TOUROKU_DATE", QDate(2020, 1, 1)}}, "車籍番号"},
+        {m.BikeTable(), {{"SYARYOU_NO", "浜松市あ1"}, {"SYASEKI_NO", "S-1"}}, "登録年月日"},
+        {m.BICYCLETable(), {}, "登録番号"},
+        {m.BigBikeTable(), {{"SYARYOU_NO", "浜松ほ1"}, {"TOUROKU_DATE", QDate(2020, 1, 1)}}, "車台番号"},
+        {m.BigBikeTable(), {{"SYATAI_NO", "JH2"}, {"TOUROKU_DATE", QDate(2020, 1, 1)}}, "車両番号"},
+        {m.BigBikeTable(), {{"SYATAI_NO", "JH2"}, {"SYARYOU_NO", "浜松ほ1"}}, "登録年月日"},
+        {m.MakerTable(), {{"AGN_GOODS", "バイク"}}, "ﾒｰｶｰ名"},
+        {m.MakerTable(), {{"MAKER", "ホンダ"}}, "商品分類"},
+        {m.HoKenConpTable(), {}, "保険会社名"},
     };
     for (const auto &c : cases) {
         c.table->append();
@@ -388,10 +368,8 @@ TEST_F(BikeModuleTest, VehicleAndTradingPartnerStatus)
             {{"S", QString::fromUtf8(no)}});
     m.BikeTable()->refresh();
     addForm(QStringLiteral("SyaJyoForm"));
-    addForm(QStringLiteral("BikeRegistForm"));
-    QWidget *card = forms::find(QStringLiteral("BikeRegistForm"));
-    QLineEdit *syaseki = addEdit(card, "SYASEKI_NO", m.BikeDataSource(), "SYASEKI_NO");
-    card->show();
+    RecordedForm &card = addForm(QStringLiteral("BikeRegistForm"));
+    card.shownFields = {{m.BikeTable(), "SYARYOU_NO"}, {m.BikeTable(), "SYASEKI_NO"}};
 
     m.BikeTable()->last();
     EXPECT_EQ(panel("SyaJyoForm", 2), QStringLiteral("2ﾚｺｰﾄﾞ中,第 2ﾚｺｰﾄﾞ"));
@@ -401,7 +379,8 @@ TEST_F(BikeModuleTest, VehicleAndTradingPartnerStatus)
     m.setCustomerChooser(&chooser);
     m.BikeTable()->append();
     EXPECT_EQ(panel("BikeRegistForm", 1), QStringLiteral("編集"));
-    EXPECT_EQ(card->focusWidget(), syaseki);
+    ASSERT_EQ(card.focused.size(), 1);
+    EXPECT_EQ(card.focused[0].field, QStringLiteral("SYASEKI_NO")) << "the register number, not the first field";
     m.BikeTable()->setFieldValue("SYARYOU_NO", QStringLiteral("浜松市い3"));
     m.BikeTable()->setFieldValue("SYASEKI_NO", QStringLiteral("S-3"));
     m.BikeTable()->setFieldValue("TOUROKU_DATE", QDate(2021, 4, 1));
@@ -424,24 +403,16 @@ TEST_F(BikeModuleTest, VehicleAndTradingPartnerStatus)
 TEST_F(BikeModuleTest, PostingAMakerEmptiesTheMakerLists)
 {
     BikeModule &m = module();
-    QWidget *card = addForm(QStringLiteral("BikeRegistForm"));
-    QList<QComboBox *> boxes;
-    for (const char *name : {"BikeComboBox", "BicycleComboBox", "BigBikeComboBox"}) {
-        auto *box = new QComboBox(card);
-        box->setObjectName(QString::fromLatin1(name));
-        box->addItems({QStringLiteral("ホンダ"), QStringLiteral("ヤマハ")});
-        boxes << box;
-    }
-    QSignalSpy changed(&m, &BikeModule::makerListChanged);
+    RecordedForm &card = addForm(QStringLiteral("BikeRegistForm"));
+    RecordedForm &browser = addForm(QStringLiteral("SyaJyoForm"));
     m.MakerTable()->append();
     m.MakerTable()->setFieldValue("MAKER", QStringLiteral("スズキ"));
     m.MakerTable()->setFieldValue("AGN_GOODS", QStringLiteral("バイク"));
     m.MakerTable()->post();
-    for (QComboBox *box : boxes)
-        EXPECT_EQ(box->count(), 0) << box->objectName().toStdString();
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(card.makerListRefreshes, 1);
+    EXPECT_EQ(browser.makerListRefreshes, 1);
     m.MakerTable()->deleteRecord();
-    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(card.makerListRefreshes, 2);
 }
 
 TEST_F(BikeModuleTest, DeletingACustomerKeepsItsOtherRecords)
@@ -487,10 +458,6 @@ TEST_F(BikeModuleTest, PreviousValue)
     } catch (const AppError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("HoKenConpTableがOpenされていない"));
     }
-    EXPECT_TRUE(BikeModule::isEditing(t) == false);
-    t->edit();
-    EXPECT_TRUE(BikeModule::isEditing(t));
-    t->cancel();
 }
 
 TEST_F(BikeModuleTest, DateFieldsShowAndTakeEraDates)

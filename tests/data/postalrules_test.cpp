@@ -3,7 +3,7 @@
 #include "database.h"
 #include "errors.h"
 #include "datatest.h"
-#include "forms.h"
+#include "formsite.h"
 #include "skkzipcode.h"
 #include "table.h"
 

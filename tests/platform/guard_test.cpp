@@ -1,4 +1,5 @@
 #include "biketest.h"
+#include "commandguard.h"
 #include "errors.h"
 
 class GuardTest : public BikeTest {};

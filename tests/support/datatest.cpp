@@ -3,13 +3,10 @@
 #include "aliases.h"
 #include "bikemodule.h"
 #include "database.h"
-#include "forms.h"
-#include "statusbar.h"
+#include "dataset.h"
 
 #include <QDir>
 #include <QFile>
-#include <QVBoxLayout>
-#include <QWidget>
 
 DataTest::DataTest()
 {
@@ -25,9 +22,30 @@ DataTest::DataTest()
 DataTest::~DataTest()
 {
     m_module.reset();
-    for (const QPointer<QWidget> &form : m_forms)
-        delete form.data();
+    m_forms.clear();
     forms::setActiveFormName(QString());
+}
+
+void RecordedForm::showStatus(int panel, const QString &text)
+{
+    if (panel >= 0 && panel < m_panels)
+        m_texts[panel] = text;
+}
+
+bool RecordedForm::focusField(const db::Dataset &dataset, const QString &fieldName)
+{
+    for (const Focus &f : shownFields) {
+        if (f.dataset == &dataset && f.field.compare(fieldName, Qt::CaseInsensitive) == 0) {
+            focused.append({&dataset, fieldName.toUpper()});
+            return true;
+        }
+    }
+    return false;
+}
+
+void RecordedForm::moveToColumn(const db::Dataset &dataset, int column)
+{
+    columnMoves.append({&dataset, column});
 }
 
 const QList<shopdata::ZipRecord> &DataTest::fixtureDictionary()
@@ -64,23 +82,15 @@ void DataTest::sql(const QString &statement, const QVariantMap &params)
     module().Database1()->execute(statement, params);
 }
 
-QWidget *DataTest::addForm(const QString &formName, int panels)
+RecordedForm &DataTest::addForm(const QString &formName, int panels)
 {
-    auto *form = new QWidget;
-    form->setObjectName(formName);
-    auto *layout = new QVBoxLayout(form);
-    auto *bar = new StatusBar(form);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    QList<int> widths;
-    for (int i = 0; i < panels; ++i)
-        widths << (i + 1 == panels ? -1 : 120);
-    bar->setPanelWidths(widths);
-    layout->addWidget(bar);
-    m_forms.append(form);
-    return form;
+    m_forms.push_back(std::make_unique<RecordedForm>(formName, panels));
+    module().registerForm(m_forms.back().get());
+    return *m_forms.back();
 }
 
 QString DataTest::panel(const QString &formName, int panel) const
 {
-    return forms::panelText(formName, panel);
+    const FormSite *site = m_module ? m_module->form(formName) : nullptr;
+    return site ? site->statusText(panel) : QString();
 }

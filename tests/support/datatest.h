@@ -1,18 +1,19 @@
 #pragma once
 
 #include "biketest.h"
+#include "formsite.h"
 #include "qtprinters.h"
 #include "shopdatabase.h"
 
 #include <QList>
-#include <QPointer>
+#include <QMap>
 #include <QString>
 #include <QVariantMap>
 
 #include <memory>
+#include <vector>
 
 class BikeModule;
-class QWidget;
 
 namespace db {
 class Database;
@@ -21,15 +22,45 @@ class Database;
 // The fixture of the tests that work on the shop's tables: on top of BikeTest's fresh home folder it
 // copies the shipped INI files (dist/*.INI) into it, creates the shop's database "Vova" with every table
 // empty and the postal dictionary "Zip" with the small fixture dictionary below, clears ActiveFormName,
-// and offers the data module and stand-in forms.
+// and offers the data module and recorded forms.
 //
 //   class CustomerFormTest : public DataTest {};
 //   TEST_F(CustomerFormTest, ...) {
 //       BikeModule &m = module();                 // created and started on first use
-//       addForm("KokyakuForm");                   // a live window with a three-panel StatusBar1
+//       RecordedForm &form = addForm("KokyakuForm"); // registered with the module, records what it is told
 //       sql("INSERT INTO KOKYAKU (ID, NAME) VALUES (1, '山田')");
 //       m.KokyakuTable()->refresh();
 //   }
+// A form registered with the data module that records what the record rules tell it.
+class RecordedForm final : public FormSite {
+public:
+    RecordedForm(QString name, int panels) : m_name(std::move(name)), m_panels(panels) {}
+
+    QString formName() const override { return m_name; }
+    bool isShown() const override { return shown; }
+    void showStatus(int panel, const QString &text) override;
+    QString statusText(int panel) const override { return m_texts.value(panel); }
+    bool focusField(const db::Dataset &dataset, const QString &fieldName) override;
+    void moveToColumn(const db::Dataset &dataset, int column) override;
+    void refreshMakerList() override { ++makerListRefreshes; }
+
+    struct Focus {
+        const db::Dataset *dataset;
+        QString field;
+    };
+    bool shown = false;
+    // The fields this form shows (dataset, upper-case name); focusField succeeds for these only.
+    QList<Focus> shownFields;
+    QList<Focus> focused;
+    QList<std::pair<const db::Dataset *, int>> columnMoves;
+    int makerListRefreshes = 0;
+
+private:
+    QString m_name;
+    int m_panels;
+    QMap<int, QString> m_texts;
+};
+
 class DataTest : public BikeTest {
 protected:
     DataTest();
@@ -50,12 +81,12 @@ protected:
     // Runs a statement on the module's database (the module is started first).
     void sql(const QString &statement, const QVariantMap &params = {});
 
-    // A live window of that name with a StatusBar "StatusBar1" of `panels` panels, as the forms have;
-    // the fixture owns it. Returns the window, to which a test may add named controls.
-    QWidget *addForm(const QString &formName, int panels = 3);
+    // A form of that name with `panels` status panels, registered with the module; the fixture owns it.
+    RecordedForm &addForm(const QString &formName, int panels = 3);
+    // A panel's text of a registered form; empty when no form of that name is registered.
     QString panel(const QString &formName, int panel) const;
 
 private:
     std::unique_ptr<BikeModule> m_module;
-    QList<QPointer<QWidget>> m_forms;
+    std::vector<std::unique_ptr<RecordedForm>> m_forms;
 };

@@ -1,3 +1,5 @@
+#include "messages.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,6 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("バイク顧客管理"));
+    msg::setDefaultCaption(QStringLiteral("バイク顧客管理"));
     return RUN_ALL_TESTS();
 }

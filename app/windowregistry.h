@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The one way the program opens its browsers, cards and dialogs. Each window's code adds how it is
+// opened when the program starts (application.cpp); every caller, the main window as well as a form,
+// opens it through here and never includes another window's class. A window that is not in the
+// registry tells the user that it is not available in this version.
+//
+//   windows::add(windows::Window::VehicleCard, [&card](const windows::Request &r) { return card.showPage(r.page); });
+//   windows::open(windows::Window::VehicleCard, {windows::VehiclePage::Jiten});
+namespace windows {
+
+enum class Window {
+    CustomerEntry,        // 顧客入力, for a new customer
+    CustomerBrowser,      // 顧客情報
+    CustomerSearch,       // the customer search dialog: true when a customer was chosen
+    VehicleCard,          // 登録カード on a page
+    VehicleBrowser,       // 車籍情報
+    InterestFlags,        // 顧客情報入力 for the customer named in the request
+    Picture,              // 顧客画像 for the customer named in the request
+    OwnerCard,            // 自社登録カード
+    TradingPartners,      // 取引先登録カード
+    AutomaticSettings,    // 自動処理設定項目
+};
+
+// The page of the vehicle registration card: moped, bicycle, light and inspected motorcycles.
+enum class VehiclePage { Gen, Jiten, Kentuki };
+
+struct Request {
+    VehiclePage page = VehiclePage::Gen;
+    QString customerName;
+};
+
+// Shows the window; returns what the window reports (a search: a customer was chosen), else true.
+using Opener = std::function<bool(const Request &request)>;
+
+// Adds (or replaces) how a window is opened; an empty opener removes it.
+void add(Window window, Opener opener);
+bool has(Window window);
+// Opens the window; false when it is not registered (after telling the user) or when it reports so.
+bool open(Window window, const Request &request = {});
+// The window's name in the not-available message.
+QString caption(Window window);
+
+// Adds a window for the lifetime of the object and removes it afterwards, so that no opener outlives
+// the window it shows.
+class Registration {
+public:
+    Registration(Window window, Opener opener);
+    ~Registration();
+    Registration(const Registration &) = delete;
+    Registration &operator=(const Registration &) = delete;
+
+private:
+    Window m_window;
+};
+
+} // namespace windows
