@@ -117,12 +117,16 @@ bool RecordFormKit::save(const Table &table)
     db::Dataset *dataset = table.dataset;
     if (!dataset || !dataset->isEditing())
         return true;
+    if (table.postOnlyWhenModified) {
+        dataset->updateRecord(); // the controls' pending text counts as typed
+        if (!dataset->isModified()) {
+            dataset->cancel();
+            return true;
+        }
+    }
     if (table.checkRequired && !table.checkRequired())
         return false;
-    if (table.postOnlyWhenModified)
-        dataset->checkBrowseMode(); // writes the controls' pending text first, then posts or cancels
-    else
-        dataset->post();
+    dataset->post();
     return true;
 }
 

@@ -240,6 +240,29 @@ TEST_F(KokyakuFormTest, FamilyGridReadingsFillKanaOnlyInTheNameColumn)
     EXPECT_EQ(family()->fieldByName("KANA")->asString(), QStringLiteral("ﾊﾅｺ"));
 }
 
+TEST_F(KokyakuFormTest, CancelAfterABadDateInTheFamilyGridCancelsAtOnce)
+{
+    addCustomers(1);
+    show();
+    QTest::mouseClick(child<QPushButton>("KazokuButton"), Qt::LeftButton);
+    auto *grid = child<TDBGridKana>("KazokuDBGrid");
+    auto *navigator = child<DBNavigator>("DBNavigator1");
+    navigator->click(DBNavigator::Insert);
+    type(QStringLiteral("Hanako"));
+    for (int column = 2; column < grid->columnOfField(QStringLiteral("BIRTHDAY")); ++column)
+        key(Qt::Key_Return);
+    ASSERT_EQ(grid->selectedFieldName(), QStringLiteral("BIRTHDAY"));
+    type(QStringLiteral("H99/99/99"));
+    key(Qt::Key_Return);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.lastText().contains(QStringLiteral("日付ではありません"))) << messages.lastText().toStdString();
+
+    navigator->click(DBNavigator::Cancel);
+    EXPECT_EQ(messages.texts().size(), 1) << messages.lastText().toStdString();
+    EXPECT_EQ(family()->state(), db::DatasetState::Browse);
+    EXPECT_EQ(family()->recordCount(), 0);
+}
+
 TEST_F(KokyakuFormTest, RecordKeysMoveThroughTheCustomers)
 {
     addCustomers(3);
