@@ -1,3 +1,4 @@
+#include "commandguard.h"
 #include "backupform.h"
 
 #include "aliases.h"

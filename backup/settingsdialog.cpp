@@ -1,3 +1,4 @@
+#include "commandguard.h"
 #include "settingsdialog.h"
 
 #include "archivecontentsform.h"
