@@ -23,7 +23,14 @@ bool ensure(const QString &aliasName, db::catalogue::Content content)
 {
     if (hasDatabase(aliasName))
         return false;
-    db::catalogue::createDatabaseFolder(db::aliases::folder(aliasName), content);
+    // Only the default folders are created at the first start: a folder the user configured that holds
+    // no database is an unmounted drive or a misspelled path, not a new shop.
+    const QString folder = db::aliases::folder(aliasName);
+    if (db::aliases::isConfigured(aliasName))
+        throw AppError(QStringLiteral("別名 %1 のデータフォルダ %2 にデータベースがありません。"
+                                      "ドライブがつながっているか、Aliases.ini の指定が正しいか確かめてください。")
+                           .arg(aliasName, QDir::toNativeSeparators(folder)));
+    db::catalogue::createDatabaseFolder(folder, content);
     return true;
 }
 

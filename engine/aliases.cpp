@@ -38,6 +38,11 @@ QString folder(const QString &aliasName)
     return {};
 }
 
+bool isConfigured(const QString &aliasName)
+{
+    return !aliasName.trimmed().isEmpty() && !IniFile(configPath()).readString(kSection, aliasName).trimmed().isEmpty();
+}
+
 void setFolder(const QString &aliasName, const QString &folder)
 {
     IniFile ini(configPath());

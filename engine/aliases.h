@@ -15,6 +15,10 @@ QString dataFolder();
 // The folder of the alias (case-insensitive name); empty when the alias is unknown.
 QString folder(const QString &aliasName);
 
+// Whether Aliases.ini names the alias's folder (rather than the default under "Data"). A configured
+// folder is the user's data: a database missing there is an error, never a reason to create one.
+bool isConfigured(const QString &aliasName);
+
 // Points the alias at a folder and saves the configuration.
 void setFolder(const QString &aliasName, const QString &folder);
 

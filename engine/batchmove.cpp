@@ -59,7 +59,7 @@ int BatchMove::execute()
     sqlite3 *connection = target->handle();
 
     int moved = 0;
-    {
+    try {
         Database::Transaction transaction(*target);
         // Rows of another database are brought over into a temporary table of the destination's connection.
         if (source.database() != target) {
@@ -196,6 +196,15 @@ int BatchMove::execute()
         if (source.database() != target)
             detail::exec(connection, QStringLiteral("DROP TABLE IF EXISTS temp.bike_move"));
         transaction.commit();
+    } catch (...) {
+        // The destination is as it was: a copy's destination closed for the move is opened again.
+        if (wasOpen && m_mode == BatchMode::Copy && !destination.isOpen()) {
+            try {
+                destination.open();
+            } catch (...) {
+            }
+        }
+        throw;
     }
     m_movedCount = moved;
     const QString changed = target->resolveTableOrEmpty(destination.tableName());

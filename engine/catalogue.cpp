@@ -6,11 +6,28 @@
 #include "sqlite_p.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace db {
 
 namespace {
+
+// Makes a rename in the folder durable.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 FieldDef integer(const char *name, bool required = false) { return {QString::fromLatin1(name), FieldType::Integer, 0, required}; }
 FieldDef smallInt(const char *name) { return {QString::fromLatin1(name), FieldType::SmallInt, 0, false}; }
@@ -189,20 +206,31 @@ void createDatabaseFolder(const QString &folder, Content content)
     const QString path = QDir(folder).filePath(Database::fileNameInFolder());
     if (QFileInfo::exists(path))
         throw DatabaseError(QStringLiteral("フォルダ %1 にはすでにデータベースがあります").arg(QDir::toNativeSeparators(folder)));
-    Database database;
-    database.setFolder(folder);
-    database.setCreateIfMissing(true);
-    database.open();
+    // The database is built in a folder of its own beside it and renamed into place when complete, so
+    // that an interrupted creation never leaves a database file without its tables.
+    QTemporaryDir building(QDir(folder).filePath(QStringLiteral(".bike-new-XXXXXX")));
+    if (!building.isValid())
+        throw DatabaseOpenError(QStringLiteral("フォルダ %1 に書き込めません").arg(QDir::toNativeSeparators(folder)));
     {
-        Database::Transaction transaction(database);
-        const QList<TableDef> tables = content == Content::ShopTables ? shopTables() : QList<TableDef>{zipTable()};
-        for (const TableDef &table : tables) {
-            for (const QString &statement : createStatements(table))
-                detail::exec(database.handle(), statement);
+        Database database;
+        database.setFolder(building.path());
+        database.setCreateIfMissing(true);
+        database.open();
+        {
+            Database::Transaction transaction(database);
+            const QList<TableDef> tables = content == Content::ShopTables ? shopTables() : QList<TableDef>{zipTable()};
+            for (const TableDef &table : tables) {
+                for (const QString &statement : createStatements(table))
+                    detail::exec(database.handle(), statement);
+            }
+            transaction.commit();
         }
-        transaction.commit();
+        database.close(); // merges the log into the file
     }
-    database.close();
+    const QString built = QDir(building.path()).filePath(Database::fileNameInFolder());
+    if (QFileInfo::exists(built + QStringLiteral("-wal")) || ::rename(QFile::encodeName(built).constData(), QFile::encodeName(path).constData()) != 0)
+        throw DatabaseOpenError(QStringLiteral("データベース %1 を作成できません").arg(QDir::toNativeSeparators(path)));
+    syncFolder(folder);
 }
 
 } // namespace catalogue

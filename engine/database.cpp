@@ -119,6 +119,10 @@ void Database::open()
     const QString path = filePath();
     if (path.isEmpty())
         throw DatabaseOpenError(QStringLiteral("別名 %1 が見つかりません").arg(d->aliasName));
+    const QString dir = folder();
+    if (!d->createIfMissing && !QFileInfo(dir).isDir())
+        throw DatabaseOpenError(QStringLiteral("データフォルダ %1 がありません。ドライブがつながっているか、フォルダの指定が正しいか確かめてください")
+                                    .arg(QDir::toNativeSeparators(dir)));
     if (!d->createIfMissing && !QFileInfo::exists(path))
         throw DatabaseOpenError(QStringLiteral("データベースが見つかりません: %1").arg(QDir::toNativeSeparators(path)));
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
@@ -139,11 +143,29 @@ void Database::open()
                                sqlInteger, nullptr, nullptr, nullptr);
     d->connection = connection;
     try {
+        // A file without tables (an interrupted creation, a stray empty file) is not a database of ours.
+        if (!d->createIfMissing) {
+            detail::Statement tables(connection, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
+            if (!tables.step() || tables.int64(0) == 0)
+                throw DatabaseOpenError(QStringLiteral("データベース %1 にはテーブルがありません。壊れているか作成の途中です")
+                                            .arg(QDir::toNativeSeparators(path)));
+        }
         // Write-ahead logging lets the report and import modules read and write through their own
         // connections while the program keeps its tables open; the log is removed again on close.
-        detail::exec(connection, QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                                                "PRAGMA temp_store=MEMORY; PRAGMA foreign_keys=OFF"));
-        detail::exec(connection, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        // Every commit is on the disk before it returns (a full sync of the log), so that neither a power
+        // loss nor a killed process loses a confirmed change. The settings are read back: a file system
+        // that cannot keep a log would silently give weaker ones.
+        {
+            detail::Statement mode(connection, QStringLiteral("PRAGMA journal_mode=WAL"));
+            if (!mode.step() || mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+                throw DatabaseOpenError(QStringLiteral("データベース %1 に更新記録を書けません").arg(QDir::toNativeSeparators(path)));
+        }
+        detail::exec(connection, QStringLiteral("PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY; PRAGMA foreign_keys=OFF"));
+        {
+            detail::Statement sync(connection, QStringLiteral("PRAGMA synchronous"));
+            if (!sync.step() || sync.int64(0) < 2)
+                throw DatabaseOpenError(QStringLiteral("データベース %1 を確実に書き込む設定にできません").arg(QDir::toNativeSeparators(path)));
+        }
     } catch (...) {
         sqlite3_close(connection);
         d->connection = nullptr;
@@ -350,8 +372,16 @@ void Database::packTable(const QString &tableName)
 
 Database::Transaction::Transaction(Database &database) : m_database(database)
 {
-    m_savepoint = QStringLiteral("bike_sp%1").arg(++database.d->savepointCounter);
-    detail::exec(database.handle(), QStringLiteral("SAVEPOINT ") + m_savepoint);
+    sqlite3 *connection = database.handle();
+    if (database.d->transactionDepth == 0 && sqlite3_get_autocommit(connection)) {
+        // The outermost transaction takes the write lock at once, waiting while another connection
+        // writes: a transaction that read first could not take the lock once another had committed.
+        detail::exec(connection, QStringLiteral("BEGIN IMMEDIATE"));
+        m_outer = true;
+    } else {
+        m_savepoint = QStringLiteral("bike_sp%1").arg(++database.d->savepointCounter);
+        detail::exec(connection, QStringLiteral("SAVEPOINT ") + m_savepoint);
+    }
     ++database.d->transactionDepth;
 }
 
@@ -361,6 +391,11 @@ Database::Transaction::~Transaction()
         return;
     --m_database.d->transactionDepth;
     if (sqlite3 *connection = m_database.d->connection) {
+        if (m_outer) {
+            if (!sqlite3_get_autocommit(connection))
+                sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+            return;
+        }
         sqlite3_exec(connection, (QStringLiteral("ROLLBACK TO ") + m_savepoint).toUtf8().constData(), nullptr,
                      nullptr, nullptr);
         sqlite3_exec(connection, (QStringLiteral("RELEASE ") + m_savepoint).toUtf8().constData(), nullptr, nullptr,
@@ -370,7 +405,7 @@ Database::Transaction::~Transaction()
 
 void Database::Transaction::commit()
 {
-    detail::exec(m_database.handle(), QStringLiteral("RELEASE ") + m_savepoint);
+    detail::exec(m_database.handle(), m_outer ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
     m_done = true;
     --m_database.d->transactionDepth;
 }
@@ -408,7 +443,7 @@ void Database::notifyTableChanged(const QString &tableName, const Dataset *origi
 }
 
 void Database::notifyRowChanged(const QString &tableName, const Dataset *origin, qint64 rowId,
-                                const QStringList &columns)
+                                const QStringList &columns, qint64 newRowId)
 {
     if (tableName.isEmpty())
         return;
@@ -416,7 +451,7 @@ void Database::notifyRowChanged(const QString &tableName, const Dataset *origin,
     for (const QPointer<Dataset> &dataset : datasets) {
         if (dataset && dataset != origin && dataset->isOpen()
             && dataset->sourceTableName().compare(tableName, Qt::CaseInsensitive) == 0)
-            dataset->rowChangedElsewhere(rowId, columns);
+            dataset->rowChangedElsewhere(rowId, columns, newRowId);
     }
 }
 

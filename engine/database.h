@@ -88,6 +88,7 @@ public:
     private:
         Database &m_database;
         QString m_savepoint;
+        bool m_outer = false;
         bool m_done = false;
     };
 
@@ -98,8 +99,9 @@ public:
     // Tells every other open dataset on the table that its rows changed, so that it re-reads them.
     void notifyTableChanged(const QString &tableName, const Dataset *origin);
     // Tells them that one row changed in these columns: a view whose order and condition do not use them
-    // keeps its rows and only reads that row again.
-    void notifyRowChanged(const QString &tableName, const Dataset *origin, qint64 rowId, const QStringList &columns);
+    // keeps its rows and only reads that row again. A changed integer key gives the row a new id.
+    void notifyRowChanged(const QString &tableName, const Dataset *origin, qint64 rowId, const QStringList &columns,
+                          qint64 newRowId);
     // Lets every dataset end its pending statements (before VACUUM, DROP, close).
     void releaseStatements();
 

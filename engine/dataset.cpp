@@ -80,6 +80,11 @@ struct Dataset::Private {
     QVector<bool> changed;
     bool modified = false;
     qint64 editRowId = 0;
+    bool appending = false; // insert() places the new record at the end
+    Row original;          // the stored values when the edit began
+    bool renamed = false;   // a row's id changed (its integer key was edited) ...
+    qint64 renamedFrom = 0;
+    qint64 renamedTo = 0;   // ... to this one, followed when the view is read again
     int insertAt = -1;
     bool rowsStale = false; // another dataset changed the table during the edit
 
@@ -325,7 +330,12 @@ QString Dataset::linkCondition(QVariantMap *) const { return {}; }
 // Builds the view (source, link, filter) and positions on the remembered record or the first one.
 void Dataset::reopenView(bool keepPosition)
 {
-    const qint64 keep = keepPosition && d->cur >= 0 && d->cur < d->rows.knownIds() ? d->rows.idAt(d->cur) : 0;
+    std::optional<qint64> keep;
+    if (keepPosition && d->cur >= 0 && d->cur < d->rows.knownIds())
+        keep = d->rows.idAt(d->cur);
+    if (keep && d->renamed && *keep == d->renamedFrom)
+        keep = d->renamedTo;
+    d->renamed = false;
     const int oldCur = d->cur;
     d->resetRows();
     if (!d->sourceValid) {
@@ -436,8 +446,8 @@ void Dataset::reopenView(bool keepPosition)
 
     // Position
     d->cur = -1;
-    if (keep != 0) {
-        const int at = d->positionOf(keep);
+    if (keep) {
+        const int at = d->positionOf(*keep);
         if (at >= 0)
             d->cur = at;
     }
@@ -485,12 +495,21 @@ void Dataset::tableChangedElsewhere()
     reopenView(true);
 }
 
-void Dataset::rowChangedElsewhere(qint64 rowId, const QStringList &columns)
+void Dataset::rowChangedElsewhere(qint64 rowId, const QStringList &columns, qint64 newRowId)
 {
     if (!isOpen() || d->source.tableName.isEmpty())
         return;
+    if (newRowId != rowId) {
+        d->renamed = true;
+        d->renamedFrom = rowId;
+        d->renamedTo = newRowId;
+    }
     if (isEditing()) {
         d->rowsStale = true;
+        return;
+    }
+    if (newRowId != rowId) {
+        tableChangedElsewhere();
         return;
     }
     const QString viewText = d->whereClause + d->orderClause;
@@ -974,8 +993,12 @@ void Dataset::edit()
         return;
     }
     d->run(DatasetEvent::BeforeEdit);
+    // The record is read again: the edit starts from what is stored now, and the post checks that nobody
+    // changed it meanwhile.
+    d->forgetRow(d->cur);
     d->buffer = d->current().toRow();
     d->buffer.resize(d->columnNames.size());
+    d->original = d->buffer;
     d->changed = QVector<bool>(d->columnNames.size(), false);
     d->editRowId = d->rows.idAt(d->cur);
     d->modified = false;
@@ -991,7 +1014,9 @@ void Dataset::insert()
         throw DatasetStateError(QStringLiteral("読み出し専用のデータは変更できません"));
     checkBrowseMode();
     d->run(DatasetEvent::BeforeInsert);
-    d->insertAt = qMax(0, d->cur);
+    // The new record becomes the current one: the move's events run around it, as for any move.
+    d->run(DatasetEvent::BeforeScroll);
+    d->insertAt = d->appending ? d->recordCount() : qMax(0, d->cur);
     d->buffer = Row(d->columnNames.size());
     d->changed = QVector<bool>(d->columnNames.size(), false);
     d->modified = false;
@@ -1013,12 +1038,20 @@ void Dataset::insert()
         d->notifyRecord(nullptr);
         throw;
     }
+    d->notifyScroll();
+    d->run(DatasetEvent::AfterScroll);
 }
 
 void Dataset::append()
 {
-    insert();
-    d->insertAt = d->recordCount();
+    d->appending = true;
+    try {
+        insert();
+    } catch (...) {
+        d->appending = false;
+        throw;
+    }
+    d->appending = false;
 }
 
 void Dataset::updateRecord()
@@ -1046,13 +1079,20 @@ void Dataset::post()
     sqlite3 *connection = d->handle();
     const QString table = d->source.table.section(QLatin1Char(' '), 0, 0);
     qint64 rowId = d->editRowId;
+    qint64 newRowId = rowId;
     {
         Database::Transaction transaction(*d->database);
         detail::RowWriter writer(connection, table, d->writeColumns());
         if (d->state == DatasetState::Insert) {
-            rowId = writer.insert(d->buffer);
-        } else if (!writer.update(rowId, d->buffer, d->changed)) {
-            throw DatabaseError(QStringLiteral("レコードはほかで削除されています"));
+            rowId = newRowId = writer.insert(d->buffer);
+        } else {
+            const std::optional<qint64> stored = writer.update(rowId, d->buffer, d->changed, d->original);
+            if (!stored && !writer.exists(rowId))
+                throw DatabaseError(QStringLiteral("レコードはほかで削除されています"));
+            if (!stored)
+                throw RecordChangedError(QStringLiteral("このレコードはほかのユーザーが変更しました。入力した内容は残っています。"
+                                                        "取り消して最新の内容を読み込んでから、もう一度編集してください。"));
+            newRowId = *stored;
         }
         transaction.commit();
     }
@@ -1061,24 +1101,25 @@ void Dataset::post()
     QVector<bool> written = inserted ? QVector<bool>(d->columnNames.size(), true) : d->changed;
     d->state = DatasetState::Browse;
     d->buffer.clear();
+    d->original.clear();
     d->modified = false;
     // The known ids are kept: an edited row that keeps its place is only read again, a row whose place
     // may have changed (or a new one) is put where the order says.
     int position = -2;
     if (d->rowsStale) {
         // The known rows are out of date: read them again below.
-    } else if (!inserted && !d->viewUses(written)) {
+    } else if (!inserted && newRowId == rowId && !d->viewUses(written)) {
         position = d->cur;
         d->forgetRow(d->cur);
     } else {
         if (!inserted)
             d->removeId(d->cur);
-        position = d->placeId(rowId);
+        position = d->placeId(newRowId);
     }
     d->rowsStale = false;
     if (position == -2) {
         d->resetRows();
-        position = d->positionOf(rowId);
+        position = d->positionOf(newRowId);
     }
     if (position < 0)
         position = qMin(oldCur, d->recordCount() - 1);
@@ -1094,7 +1135,7 @@ void Dataset::post()
         if (inserted)
             d->database->notifyTableChanged(d->source.tableName, this);
         else
-            d->database->notifyRowChanged(d->source.tableName, this, rowId, columns);
+            d->database->notifyRowChanged(d->source.tableName, this, rowId, columns, newRowId);
     }
     d->notifyState();
     d->notifyData();
@@ -1107,8 +1148,13 @@ void Dataset::cancel()
     if (!isEditing())
         return;
     d->run(DatasetEvent::BeforeCancel);
+    // A cancelled insert moves back to the record that was current before it.
+    const bool wasInsert = d->state == DatasetState::Insert;
+    if (wasInsert)
+        d->run(DatasetEvent::BeforeScroll);
     d->state = DatasetState::Browse;
     d->buffer.clear();
+    d->original.clear();
     d->modified = false;
     d->currentRowValid = false;
     if (d->rowsStale) {
@@ -1118,7 +1164,11 @@ void Dataset::cancel()
     }
     d->notifyState();
     d->notifyRecord(nullptr);
+    if (wasInsert)
+        d->notifyScroll();
     d->run(DatasetEvent::AfterCancel);
+    if (wasInsert)
+        d->run(DatasetEvent::AfterScroll);
 }
 
 void Dataset::deleteRecord()

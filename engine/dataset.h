@@ -53,17 +53,24 @@
 //   on the stored record; cancel() drops the buffer (a cancelled insert leaves no record). Moving, filtering
 //   or opening another order while editing first posts a modified record (or cancels an unmodified one).
 // - Events run in this order and each may throw an AppError (or Abort) to refuse the operation:
-//   insert/append: BeforeInsert, [state Insert], OnNewRecord, AfterInsert (a failure in OnNewRecord or
+//   insert/append: BeforeInsert, BeforeScroll, [state Insert], OnNewRecord, AfterInsert, AfterScroll (a failure in OnNewRecord or
 //   AfterInsert cancels the insert; the writes of the link and of OnNewRecord do not count as a
 //   modification, so an untouched new record is cancelled, not posted, by a move); edit: BeforeEdit, [Edit], AfterEdit; post: the data sources' commit
 //   handlers, BeforePost, required-field check, [store], AfterPost - a failure before the store leaves the
-//   state and the buffer as they were and stores nothing; cancel: BeforeCancel, [Browse], AfterCancel;
+//   state and the buffer as they were and stores nothing; a post over a record that was changed since the
+//   edit began (through another connection or view) is refused with RecordChangedError in the same way; cancel: BeforeCancel, [Browse], AfterCancel (a cancelled insert
+//   adds BeforeScroll after BeforeCancel and AfterScroll at the end);
 //   delete: BeforeDelete, [delete], AfterDelete; moves: BeforeScroll, [move], AfterScroll;
 //   open: BeforeOpen, [open], AfterOpen; close: BeforeClose, [close], AfterClose.
 // - Filters: "FIELD='value'" (a value ending in "*" is a prefix match; a date value is "yyyy/mm/dd" or
 //   ISO; an empty value matches null), joined by "and"/"or"; operators = <> < > <= >=. setFiltered(true)
 //   restricts the view; findFirst()/findNext()/findPrior()/findLast() move to matching records while
 //   the view stays whole when filtering is off. A filter that does not parse throws DatabaseError.
+// - Rows are tracked by SQLite's row id. A post that changes an integer primary key (the row id itself)
+//   carries the record to its new id in every open view, so it stays current where it was current.
+// - No read statement stays open between calls: each page is read by a statement that ends, and the view
+//   is read on after the last known row's order key. Another connection's commits are seen by the rows
+//   read afterwards, and never block this connection's writes.
 // - Locate compares whole values, case-sensitively, unless the options say otherwise; it moves to the
 //   first matching record in the current order and returns false (not moving) when none matches.
 // - Notifications (Qt signals) reach controls through DataSource; disableControls() suspends them until
@@ -210,8 +217,9 @@ public:
     void releaseStatements();
     // Another dataset changed the rows of this dataset's table.
     void tableChangedElsewhere();
-    // Another dataset changed these columns of one row of this dataset's table.
-    void rowChangedElsewhere(qint64 rowId, const QStringList &columns);
+    // Another dataset changed these columns of one row of this dataset's table; a changed integer key
+    // gives the row the id `newRowId`.
+    void rowChangedElsewhere(qint64 rowId, const QStringList &columns, qint64 newRowId);
     // The database name of the table the rows come from ("KOKYAKU"); empty for a read-only query result.
     QString sourceTableName() const;
     // The primary key fields of that table.

@@ -59,6 +59,13 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// A post over a record that another user (another connection or another view) changed since the edit
+// began: nothing is written and the edit goes on with the typed values.
+class RecordChangedError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // The database is held by another connection (a table opened exclusively elsewhere, a file in use).
 class DatabaseBusyError : public DatabaseError {
 public:

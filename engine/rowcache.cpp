@@ -2,6 +2,8 @@
 
 #include "engineerrors.h"
 
+#include <QRegularExpression>
+
 namespace db::detail {
 
 bool mentions(const QString &text, const QString &name)
@@ -26,13 +28,13 @@ void RowCache::reset(const ViewQuery &view)
 {
     clear();
     m_view = view;
+    prepareReading();
 }
 
 void RowCache::clear()
 {
-    m_stream.finalize();
-    m_idStream.finalize();
-    m_rowStatement.finalize();
+    releaseStatements();
+    m_lastKey.clear();
     m_resume.finalize();
     m_resumeNext = -1;
     m_lastWindowEnd = -1;
@@ -44,8 +46,10 @@ void RowCache::clear()
 
 void RowCache::releaseStatements()
 {
-    m_stream.finalize();
-    m_idStream.finalize();
+    for (Statement &statement : m_idReader)
+        statement.finalize();
+    for (Statement &statement : m_rowReader)
+        statement.finalize();
     m_rowStatement.finalize();
     m_resume.finalize();
     m_resumeNext = -1;
@@ -58,68 +62,142 @@ QList<int> RowCache::pagesHeld() const
     return held;
 }
 
-// Reads the view's ids up to index `upTo` (or to the end when upTo < 0). When `loadPage` is given and the
-// row stream stands at the end of the known ids, the rows of that page are kept as they pass; otherwise
-// only ids are read, through a lighter statement, and rows are fetched later by their ids.
+namespace {
+
+// An order expression the cache can continue after: a plain column, perhaps with the table's alias.
+bool plainColumn(const QString &expression)
+{
+    static const QRegularExpression plain(QStringLiteral(R"(^(\w+\.)?("[^"]+"|\w+)$)"));
+    if (!plain.match(expression.trimmed()).hasMatch())
+        return false;
+    for (const QString &word : {QStringLiteral("DESC"), QStringLiteral("ASC"), QStringLiteral("COLLATE"),
+                                QStringLiteral("NULLS"), QStringLiteral("CASE")}) {
+        if (mentions(expression, word))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RowCache::prepareReading()
+{
+    m_keyColumns.clear();
+    m_byOffset = false;
+    for (const QString &expression : std::as_const(m_view.orderBy)) {
+        if (!plainColumn(expression)) {
+            m_byOffset = true;
+            m_keyColumns.clear();
+            break;
+        }
+        m_keyColumns.append(expression.trimmed());
+    }
+}
+
+// The statement that reads the view on after the known ids: from the start, after the last known key
+// (the order's values and the row id), or - for an order that cannot be continued by key - after as many
+// rows as are known. Each reading ends its statement, so no read is held open between calls.
+Statement &RowCache::readerFor(bool withRows)
+{
+    const bool fromStart = m_ids.isEmpty() && m_lastKey.isEmpty();
+    QStringList selected{m_view.rowidExpr};
+    selected += m_keyColumns;
+    if (withRows)
+        selected.append(m_view.selectList);
+    QString condition;
+    bool hasNull = false;
+    for (const QVariant &value : std::as_const(m_lastKey))
+        hasNull = hasNull || value.isNull();
+    if (!fromStart && !m_byOffset) {
+        QStringList keys = m_keyColumns;
+        keys.append(m_view.rowidExpr);
+        if (!hasNull) {
+            QStringList marks;
+            for (int i = 0; i < keys.size(); ++i)
+                marks.append(QStringLiteral(":bike_k%1").arg(i));
+            condition = QStringLiteral("(%1) > (%2)").arg(keys.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+        } else {
+            // Nulls sort first and compare as unknown: the order is spelled out column by column.
+            QStringList alternatives;
+            for (int i = 0; i < keys.size(); ++i) {
+                QStringList parts;
+                for (int j = 0; j < i; ++j)
+                    parts.append(QStringLiteral("%1 IS :bike_k%2").arg(keys.at(j)).arg(j));
+                parts.append(m_lastKey.at(i).isNull() ? QStringLiteral("%1 IS NOT NULL").arg(keys.at(i))
+                                                      : QStringLiteral("%1 > :bike_k%2").arg(keys.at(i)).arg(i));
+                alternatives.append(QLatin1Char('(') + parts.join(QLatin1String(" AND ")) + QLatin1Char(')'));
+            }
+            condition = alternatives.join(QLatin1String(" OR "));
+        }
+    }
+    const int kind = fromStart ? 0 : (m_byOffset ? 2 : (hasNull ? 3 : 1));
+    Statement &statement = withRows ? m_rowReader[kind] : m_idReader[kind];
+    if (!statement.isValid() || kind == 3) {
+        QString where = m_view.whereClause;
+        if (!condition.isEmpty())
+            where = (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QLatin1String(" AND ")) + QLatin1Char('(')
+                    + condition + QLatin1Char(')');
+        statement = Statement(handle(), QStringLiteral("SELECT %1 FROM %2%3%4%5")
+                                            .arg(selected.join(QLatin1String(", ")), m_view.fromClause, where,
+                                                 m_view.orderClause,
+                                                 kind == 2 ? QStringLiteral(" LIMIT -1 OFFSET :bike_o") : QString()));
+    }
+    QVariantMap params = m_view.whereParams;
+    for (int i = 0; i < m_lastKey.size(); ++i)
+        params.insert(QStringLiteral("bike_k%1").arg(i), m_lastKey.at(i));
+    if (kind == 2)
+        params.insert(QStringLiteral("bike_o"), m_ids.size());
+    statement.reset();
+    statement.bindNamed(params);
+    return statement;
+}
+
+// Reads the view's ids up to index `upTo` (or to the end when upTo < 0). The rows of page `loadPage` are
+// kept as they pass; the ids before that page are read through a lighter statement without the rows.
 void RowCache::fetchIds(int upTo, int loadPage)
 {
     if (m_complete)
         return;
-    const bool useRows = loadPage >= 0 && (m_stream.isValid() ? m_streamPos == m_ids.size() : m_ids.isEmpty());
-    if (useRows) {
-        if (!m_stream.isValid()) {
-            m_stream = Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3%4%5")
-                                               .arg(m_view.rowidExpr, m_view.selectList, m_view.fromClause,
-                                                    m_view.whereClause, m_view.orderClause));
-            m_stream.bindNamed(m_view.whereParams);
-            m_streamPos = 0;
-        }
-        sqlite3_stmt *s = m_stream.handle();
+    if (loadPage >= 0 && m_ids.size() < qsizetype(loadPage) * m_pageSize)
+        read(false, loadPage * m_pageSize - 1, -1);
+    read(loadPage >= 0, upTo, loadPage);
+}
+
+void RowCache::read(bool withRows, int upTo, int loadPage)
+{
+    if (m_complete || (upTo >= 0 && m_ids.size() > upTo))
+        return;
+    Statement &reader = readerFor(withRows);
+    sqlite3_stmt *s = reader.handle();
+    const int keys = int(m_keyColumns.size()) + 1;
+    try {
         while (upTo < 0 || m_ids.size() <= upTo) {
-            if (!m_stream.step()) {
+            if (!reader.step()) {
                 finish();
-                return;
+                break;
             }
             const int index = int(m_ids.size());
-            m_ids.append(sqlite3_column_int64(s, 0));
-            ++m_streamPos;
-            if (index / m_pageSize == loadPage)
-                storeFrom(s, index);
-        }
-        return;
-    }
-    if (!m_idStream.isValid() || m_idStreamPos != m_ids.size()) {
-        m_idStream = Statement(handle(), QStringLiteral("SELECT %1 FROM %2%3%4")
-                                             .arg(m_view.rowidExpr, m_view.fromClause, m_view.whereClause,
-                                                  m_view.orderClause));
-        m_idStream.bindNamed(m_view.whereParams);
-        m_idStreamPos = 0;
-        // Skip the ids already known (the statement was released in between).
-        while (m_idStreamPos < m_ids.size()) {
-            if (!m_idStream.step()) {
-                m_ids.resize(m_idStreamPos);
-                finish();
-                return;
+            const qint64 id = sqlite3_column_int64(s, 0);
+            m_ids.append(id);
+            if (!m_byOffset) {
+                m_lastKey.resize(keys);
+                for (int k = 1; k < keys; ++k)
+                    m_lastKey[k - 1] = columnValue(s, k);
+                m_lastKey[keys - 1] = id;
             }
-            ++m_idStreamPos;
+            if (withRows && index / m_pageSize == loadPage)
+                storeFrom(s, index, keys);
         }
+    } catch (...) {
+        reader.reset();
+        throw;
     }
-    sqlite3_stmt *s = m_idStream.handle();
-    while (upTo < 0 || m_ids.size() <= upTo) {
-        if (!m_idStream.step()) {
-            finish();
-            return;
-        }
-        m_ids.append(sqlite3_column_int64(s, 0));
-        ++m_idStreamPos;
-    }
+    reader.reset();
 }
 
 void RowCache::finish()
 {
     m_complete = true;
-    m_stream.finalize();
-    m_idStream.finalize();
     m_count = int(m_ids.size());
 }
 
@@ -154,14 +232,14 @@ Page &RowCache::pageFor(int page)
     return *it;
 }
 
-// Stores the statement's current row (row id in column 0) as the row at `index`.
-void RowCache::storeFrom(sqlite3_stmt *statement, int index)
+// Stores the statement's current row (its values from column `first` on) as the row at `index`.
+void RowCache::storeFrom(sqlite3_stmt *statement, int index, int first)
 {
     const int columns = m_view.columns;
     Page &page = pageFor(index / m_pageSize);
     QVariant *cells = page.cells.data() + qsizetype(index % m_pageSize) * columns;
     for (int c = 0; c < columns; ++c)
-        cells[c] = columnValue(statement, c + 1);
+        cells[c] = columnValue(statement, c + first);
     page.loaded[size_t(index % m_pageSize)] = true;
 }
 
@@ -235,10 +313,15 @@ RowView RowCache::row(int index)
         }
     }
     sqlite3_stmt *statement = m_rowStatement.handle();
-    while (m_rowStatement.step()) {
-        const int at = wanted.value(sqlite3_column_int64(statement, 0), -1);
-        if (at >= 0)
-            storeFrom(statement, at);
+    try {
+        while (m_rowStatement.step()) {
+            const int at = wanted.value(sqlite3_column_int64(statement, 0), -1);
+            if (at >= 0)
+                storeFrom(statement, at, 1);
+        }
+    } catch (...) {
+        m_rowStatement.reset();
+        throw;
     }
     m_rowStatement.reset();
     // A row deleted meanwhile reads as empty values.
@@ -248,29 +331,38 @@ RowView RowCache::row(int index)
     return viewOf(index);
 }
 
-// Reads the rows from `index` to the end of its page with one forward range statement, which is resumed
-// while the reader goes on page by page. False when the rows are not where the ids say.
+// Reads the rows from `index` to the end of its page with one forward range statement, continued page by
+// page while the reader goes on. False when the rows are not where the ids say.
 bool RowCache::resumeRows(int index, int page)
 {
-    if (!m_resume.isValid() || m_resumeNext != index) {
+    if (!m_resume.isValid()) {
         m_resume = Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3%4 %5 %1 >= :bike_r ORDER BY %1")
                                            .arg(m_view.rowidExpr, m_view.selectList, m_view.fromClause, m_view.whereClause,
                                                 m_view.whereClause.isEmpty() ? QStringLiteral("WHERE") : QStringLiteral("AND")));
-        QVariantMap params = m_view.whereParams;
-        params.insert(QStringLiteral("bike_r"), m_ids.at(index));
-        m_resume.bindNamed(params);
     }
+    QVariantMap params = m_view.whereParams;
+    params.insert(QStringLiteral("bike_r"), m_ids.at(index));
+    m_resume.reset();
+    m_resume.bindNamed(params);
     const int last = qMin(int(m_ids.size()), (page + 1) * m_pageSize);
     sqlite3_stmt *statement = m_resume.handle();
-    for (int i = index; i < last; ++i) {
-        if (!m_resume.step() || sqlite3_column_int64(statement, 0) != m_ids.at(i)) {
-            m_resume.finalize();
-            return i > index;
+    bool whole = true;
+    int i = index;
+    try {
+        for (; i < last; ++i) {
+            if (!m_resume.step() || sqlite3_column_int64(statement, 0) != m_ids.at(i)) {
+                whole = false;
+                break;
+            }
+            storeFrom(statement, i, 1);
         }
-        storeFrom(statement, i);
+    } catch (...) {
+        m_resume.reset();
+        throw;
     }
-    m_resumeNext = last;
-    return true;
+    m_resume.reset();
+    m_resumeNext = whole ? last : -1;
+    return whole || i > index;
 }
 
 int RowCache::positionOf(qint64 rowId, int from)
@@ -295,8 +387,6 @@ void RowCache::forget(int index)
     const auto page = m_pages.find(index / m_pageSize);
     if (page != m_pages.end())
         page->loaded[size_t(index % m_pageSize)] = false;
-    // A row stream may hold the row's old values ahead of the known ids.
-    m_stream.finalize();
 }
 
 // The known ids changed from `index` on: the pages from there and the statements that follow the ids are
@@ -309,9 +399,6 @@ void RowCache::idsChangedFrom(int index)
         else
             ++page;
     }
-    m_stream.finalize();
-    m_idStream.finalize();
-    m_resume.finalize();
     m_resumeNext = -1;
     m_lastWindowEnd = -1;
 }

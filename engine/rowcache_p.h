@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -98,10 +99,13 @@ public:
 
 private:
     sqlite3 *handle() const { return m_connection(); }
+    void prepareReading();
+    Statement &readerFor(bool withRows);
     void fetchIds(int upTo, int loadPage);
+    void read(bool withRows, int upTo, int loadPage);
     void finish();
     Page &pageFor(int page);
-    void storeFrom(sqlite3_stmt *statement, int index);
+    void storeFrom(sqlite3_stmt *statement, int index, int first);
     RowView viewOf(int index);
     bool resumeRows(int index, int page);
     void idsChangedFrom(int index);
@@ -114,10 +118,15 @@ private:
     QVector<qint64> m_ids;
     bool m_complete = false;
     int m_count = -1;
-    Statement m_stream; // rows in view order, kept while the reader follows it
-    int m_streamPos = 0;
-    Statement m_idStream; // ids only
-    int m_idStreamPos = 0;
+    // How the view is read on: after the key of the last known row (its order values and row id), or,
+    // for an order that is not plain columns, after as many rows as are known.
+    QStringList m_keyColumns;
+    bool m_byOffset = false;
+    QVariantList m_lastKey;
+    // The readers of ids only and of ids with rows: from the start, after a key, after an offset, after
+    // a key with nulls.
+    std::array<Statement, 4> m_idReader;
+    std::array<Statement, 4> m_rowReader;
     QHash<int, Page> m_pages;
     quint64 m_useCounter = 0;
     Statement m_rowStatement;

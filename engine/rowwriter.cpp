@@ -30,7 +30,8 @@ qint64 RowWriter::insert(const Row &values)
     return sqlite3_last_insert_rowid(m_connection);
 }
 
-bool RowWriter::update(qint64 rowId, const Row &values, const QVector<bool> &changed)
+std::optional<qint64> RowWriter::update(qint64 rowId, const Row &values, const QVector<bool> &changed,
+                                        const Row &original)
 {
     QStringList sets;
     QVariantList bound;
@@ -41,12 +42,33 @@ bool RowWriter::update(qint64 rowId, const Row &values, const QVector<bool> &cha
         bound.append(values.value(c));
     }
     if (sets.isEmpty())
-        return true;
+        return rowId;
+    // The row is written only while it holds what the edit began with: a change made meanwhile through
+    // another connection (or another view) is not overwritten.
+    QStringList conditions{QStringLiteral("rowid = ?")};
     bound.append(rowId);
-    Statement statement(m_connection, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_table, sets.join(QLatin1String(", "))));
+    for (int c = 0; c < m_columns.size() && c < original.size(); ++c) {
+        if (m_columns.at(c).origin.isEmpty())
+            continue;
+        conditions.append(quoteIdentifier(m_columns.at(c).origin) + QLatin1String(" IS ?"));
+        bound.append(original.at(c));
+    }
+    Statement statement(m_connection, QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING rowid")
+                                          .arg(m_table, sets.join(QLatin1String(", ")), conditions.join(QLatin1String(" AND "))));
     statement.bindAll(bound);
-    statement.step();
-    return sqlite3_changes(m_connection) != 0;
+    if (!statement.step())
+        return std::nullopt;
+    const qint64 newId = statement.int64(0);
+    while (statement.step()) {
+    }
+    return newId;
+}
+
+bool RowWriter::exists(qint64 rowId)
+{
+    Statement statement(m_connection, QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(m_table));
+    statement.bind(1, rowId);
+    return statement.step();
 }
 
 void RowWriter::remove(qint64 rowId)

@@ -5,6 +5,8 @@
 
 #include "rowcache_p.h"
 
+#include <optional>
+
 namespace db::detail {
 
 struct WriteColumn {
@@ -18,8 +20,11 @@ public:
 
     // Stores a new row from the values of every column; returns its row id.
     qint64 insert(const Row &values);
-    // Writes the changed columns of the row; false when the row is gone. Nothing changed: true.
-    bool update(qint64 rowId, const Row &values, const QVector<bool> &changed);
+    // Writes the changed columns of the row, provided that its stored values are still `original` (the
+    // values read when the edit began). Returns the row's id afterwards (a changed integer key is the
+    // row's new id), or nullopt when nothing was written because the row is gone or was changed meanwhile.
+    std::optional<qint64> update(qint64 rowId, const Row &values, const QVector<bool> &changed, const Row &original);
+    bool exists(qint64 rowId);
     void remove(qint64 rowId);
 
 private:

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "savefile.h"
 
+#include <QDir>
 #include <QFile>
 
 IniFile::IniFile(QString path, Encoding encoding)
@@ -46,14 +47,32 @@ IniFile::Line IniFile::parse(const QString &text)
     return line;
 }
 
+namespace {
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+} // namespace
+
 QList<IniFile::Line> IniFile::load() const
 {
     QList<Line> lines;
+    m_byteOrderMark = false;
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return lines;
-    const QByteArray bytes = file.readAll();
-    const QString text = m_encoding == Encoding::Cp932 ? cp932::decode(bytes) : QString::fromUtf8(bytes);
+    // A file that is there but cannot be read is an error: reading it as empty would give defaults in
+    // place of the settings, and a write would replace every setting with the one key written.
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("設定ファイル %1 を読めません。\n%2").arg(QDir::toNativeSeparators(m_path), file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("設定ファイル %1 を読めません。\n%2").arg(QDir::toNativeSeparators(m_path), file.errorString()));
+    // A file saved by an editor with a byte-order mark is UTF-8 text whatever the file's usual encoding.
+    if (bytes.startsWith(kUtf8Mark)) {
+        m_byteOrderMark = true;
+        bytes.remove(0, kUtf8Mark.size());
+    }
+    const QString text = m_encoding == Encoding::Cp932 && !m_byteOrderMark ? cp932::decode(bytes) : QString::fromUtf8(bytes);
     QStringList raw = text.split(u'\n');
     if (!raw.isEmpty() && raw.last().isEmpty())
         raw.removeLast();
@@ -70,7 +89,9 @@ void IniFile::save(const QList<Line> &lines) const
     QString text;
     for (const Line &l : lines)
         text += l.text + QLatin1String("\r\n");
-    const QByteArray bytes = m_encoding == Encoding::Cp932 ? cp932::encode(text) : text.toUtf8();
+    // The encoding the file came in is kept.
+    const QByteArray bytes = m_byteOrderMark ? kUtf8Mark + text.toUtf8()
+                             : m_encoding == Encoding::Cp932 ? cp932::encode(text) : text.toUtf8();
     writeFileAtomically(m_path, bytes);
 }
 
@@ -98,15 +119,23 @@ int IniFile::findKey(const QList<Line> &lines, std::pair<int, int> range, const 
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    const QList<Line> lines = load();
-    const int i = findKey(lines, sectionRange(lines, section), key);
-    if (i < 0)
+    const std::optional<QString> raw = readRaw(section, key);
+    if (!raw)
         return defaultValue;
-    const QString &t = lines[i].text;
-    QString value = t.mid(t.indexOf(u'=') + 1).trimmed();
+    QString value = *raw;
     if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
         value = value.mid(1, value.size() - 2);
     return value;
+}
+
+std::optional<QString> IniFile::readRaw(const QString &section, const QString &key) const
+{
+    const QList<Line> lines = load();
+    const int i = findKey(lines, sectionRange(lines, section), key);
+    if (i < 0)
+        return std::nullopt;
+    const QString &t = lines[i].text;
+    return t.mid(t.indexOf(u'=') + 1).trimmed();
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const

@@ -3,11 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // An INI file with the semantics of Windows private profiles: sections and keys match without regard
 // to case, missing keys read as the caller's default, writing a key creates its section. The file is
 // code page 932 text with CR LF line ends. Every write goes to disk at once: the file is rewritten
 // through a temporary file and a rename, keeping every other line, comment and the order of the file.
-// A missing or unreadable file reads as empty.
+// A missing file reads as empty; a file that exists but cannot be read throws AppError on every read and
+// write (it is never rewritten). A file that begins with a UTF-8 byte-order mark is read and written as
+// UTF-8 with the mark.
 class IniFile {
 public:
     enum class Encoding { Cp932, Utf8 };
@@ -17,6 +21,8 @@ public:
     const QString &path() const { return m_path; }
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+    // The text after "=" as it stands (blanks around it removed, quotes kept); nullopt when missing.
+    std::optional<QString> readRaw(const QString &section, const QString &key) const;
     // Decimal, or hexadecimal after "0x"/"0X"; anything else gives the default.
     int readInteger(const QString &section, const QString &key, int defaultValue) const;
     bool valueExists(const QString &section, const QString &key) const;
@@ -48,6 +54,7 @@ private:
 
     QString m_path;
     Encoding m_encoding;
+    mutable bool m_byteOrderMark = false; // the file as last read began with one
 };
 
 // Parses an integer as the settings readers do: decimal, or hexadecimal after "0x"/"0X".

@@ -10,7 +10,11 @@
 // (any non-zero number reads true), dates "yyyy/mm/dd". A missing value or one that cannot be read as
 // its type gives the reader's default. The key lives in a file under the user's configuration folder
 // (XDG_CONFIG_HOME), written atomically on every change; every read sees the file as it is now, so
-// several registry objects in one process agree.
+// several registry objects in one process agree. Any text comes back exactly as written (blanks around
+// it, quotes, line breaks). A key that cannot be read or written throws AppError the first time; until
+// a write succeeds again, later failures give the reader's default and drop the write without a
+// message, so that the user sees one message, not one per activation. A file that cannot be read is
+// never rewritten.
 class Registry {
 public:
     Registry();
@@ -34,6 +38,9 @@ public:
 
     void eraseValue(const QString &section, const QString &name);
     void eraseSection(const QString &section);
+
+    // Lets the next failure throw again (tests).
+    static void resetFailureReport();
 
     // The date text of the registry, "yyyy/mm/dd".
     static QString dateText(const QDate &date);

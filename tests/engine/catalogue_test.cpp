@@ -3,6 +3,7 @@
 #include "aliases.h"
 #include "catalogue.h"
 #include "engineerrors.h"
+#include "sqlite_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,4 +104,47 @@ TEST_F(EngineTest, ClosingReleasesTheFileSoThatItCanBeReplaced)
     table->open();
     ASSERT_EQ(table->recordCount(), 1);
     EXPECT_EQ(table->fieldByName(QStringLiteral("NAME"))->asString(), QStringLiteral("鈴木"));
+}
+
+// A configured folder that is not there (an unmounted drive, a misspelled path, a configuration saved with
+// a byte-order mark) is reported by name; nothing is created in its place. A file without tables - an
+// interrupted creation - is reported, not used as an empty database.
+TEST_F(EngineTest, AMissingDataFolderOrAnEmptyFileIsAnError)
+{
+    writeHomeFile(QStringLiteral("Aliases.ini"), QByteArray("\xEF\xBB\xBF[Aliases]\r\nDadaVira=Removable/見本\r\n"));
+    const QString configured = QDir(homePath()).filePath(QStringLiteral("Removable/見本"));
+    EXPECT_EQ(aliases::folder(QStringLiteral("DadaVira")), configured);
+    EXPECT_TRUE(aliases::isConfigured(QStringLiteral("DadaVira")));
+    EXPECT_FALSE(aliases::isConfigured(QStringLiteral("Vova")));
+
+    Database missing;
+    missing.setAliasName(QStringLiteral("DadaVira"));
+    try {
+        missing.open();
+        ADD_FAILURE() << "a missing folder opened";
+    } catch (const DatabaseOpenError &error) {
+        EXPECT_TRUE(error.message().contains(QDir::toNativeSeparators(configured))) << error.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(configured));
+
+    QDir().mkpath(configured);
+    writeHomeFile(QStringLiteral("Removable/見本/bike.sqlite"), QByteArray());
+    EXPECT_THROW(missing.open(), DatabaseOpenError);
+    EXPECT_FALSE(missing.isOpen());
+    EXPECT_EQ(QFileInfo(QDir(configured).filePath(QStringLiteral("bike.sqlite"))).size(), 0);
+}
+
+TEST_F(EngineTest, ANewDatabaseAppearsOnlyWhenComplete)
+{
+    const QString folder = homePath(QStringLiteral("fresh"));
+    catalogue::createDatabaseFolder(folder, catalogue::Content::ZipDictionary);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{Database::fileNameInFolder()}); // no log and no building folder left
+    Database fresh;
+    fresh.setFolder(folder);
+    fresh.open();
+    EXPECT_TRUE(fresh.hasTable(QStringLiteral("ZIP.DB")));
+    detail::Statement sync(fresh.handle(), QStringLiteral("PRAGMA synchronous"));
+    ASSERT_TRUE(sync.step());
+    EXPECT_EQ(sync.int64(0), 2); // full: a commit is on the disk when it returns
 }

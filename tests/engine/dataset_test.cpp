@@ -56,7 +56,8 @@ TEST_F(EngineTest, RecordEventsRunInOrderAndCancelOfAnInsertLeavesNoRecord)
         {DatasetEvent::AfterEdit, "AfterEdit"},       {DatasetEvent::BeforePost, "BeforePost"},
         {DatasetEvent::AfterPost, "AfterPost"},       {DatasetEvent::BeforeCancel, "BeforeCancel"},
         {DatasetEvent::AfterCancel, "AfterCancel"},   {DatasetEvent::BeforeDelete, "BeforeDelete"},
-        {DatasetEvent::AfterDelete, "AfterDelete"},   {DatasetEvent::AfterScroll, "AfterScroll"},
+        {DatasetEvent::AfterDelete, "AfterDelete"},   {DatasetEvent::BeforeScroll, "BeforeScroll"},
+        {DatasetEvent::AfterScroll, "AfterScroll"},
     };
     for (const auto &[event, name] : names)
         table->on(event, [&events, name = name](Dataset &) { events.append(QString::fromLatin1(name)); });
@@ -78,8 +79,10 @@ TEST_F(EngineTest, RecordEventsRunInOrderAndCancelOfAnInsertLeavesNoRecord)
     table->post();
     table->deleteRecord();
     EXPECT_TRUE(table->isEmpty());
-    EXPECT_EQ(events, (QStringList{"BeforeInsert", "OnNewRecord", "AfterInsert", "BeforeCancel", "AfterCancel",
-                                   "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeDelete",
+    // Inserting moves to the new record and cancelling it moves back: both run the move's events.
+    EXPECT_EQ(events, (QStringList{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",
+                                   "BeforeCancel", "BeforeScroll", "AfterCancel", "AfterScroll", "BeforeEdit",
+                                   "AfterEdit", "BeforePost", "AfterPost", "BeforeDelete", "BeforeScroll",
                                    "AfterDelete", "AfterScroll"}));
 }
 

@@ -2,7 +2,11 @@
 #include "cp932.h"
 #include "inifile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include "errors.h"
 
 class IniFileTest : public BikeTest {
 protected:
@@ -68,4 +72,28 @@ TEST_F(IniFileTest, MissingFileReadsAsDefaultsAndIsCreatedOnWrite)
     EXPECT_TRUE(ini.sections().isEmpty());
     ini.writeInteger("S", "K", 1);
     EXPECT_EQ(ini.readInteger("S", "K", 9), 1);
+}
+
+// A file that is there but cannot be read is reported on every read and write and stays as it is:
+// neither defaults in place of its settings nor a file holding only the key written.
+TEST_F(IniFileTest, AFileThatCannotBeReadIsReportedAndNeverRewritten)
+{
+    const QString path = homePath("Unreadable.ini");
+    ASSERT_TRUE(QDir().mkpath(path)); // a folder where the file should be: opening it for reading fails
+    IniFile ini(path);
+    EXPECT_THROW(ini.readString("S", "K", "d"), AppError);
+    EXPECT_THROW(ini.sectionExists("S"), AppError);
+    EXPECT_THROW(ini.writeString("S", "K", "v"), AppError);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+// An editor's byte-order mark makes the file UTF-8: its sections are found, its text is read as UTF-8,
+// and a write keeps the mark and the encoding.
+TEST_F(IniFileTest, AFileWithAByteOrderMarkIsReadAndWrittenAsUtf8)
+{
+    const QString path = writeHomeFile("Aliases.ini", QByteArray("\xEF\xBB\xBF") + QString("[Aliases]\r\nVova=D:/顧客データ\r\n").toUtf8());
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("Aliases", "Vova"), "D:/顧客データ");
+    ini.writeString("Aliases", "Zip", "E:/郵便");
+    EXPECT_EQ(fileBytes(path), QByteArray("\xEF\xBB\xBF") + QString("[Aliases]\r\nVova=D:/顧客データ\r\nZip=E:/郵便\r\n").toUtf8());
 }

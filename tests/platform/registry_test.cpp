@@ -1,7 +1,11 @@
 #include "biketest.h"
 #include "registry.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include "errors.h"
 
 class RegistryTest : public BikeTest {};
 
@@ -46,4 +50,42 @@ TEST_F(RegistryTest, SectionsAreSharedByEveryObjectAndLiveInTheUserConfiguration
     EXPECT_TRUE(QFile::exists(Registry::storagePath()));
     other.eraseSection("Automatic");
     EXPECT_FALSE(held.sectionExists("Automatic"));
+}
+
+TEST_F(RegistryTest, AnyTextComesBackExactly)
+{
+    const QStringList values{"  leading", "trailing  ", "\"quoted\"", "\"", "two\nlines", "cr\r\nlf",
+                             "C:\\new\\table", "\\\"", "a = b", "", "tab\t", "日本語 "};
+    Registry reg;
+    for (int i = 0; i < values.size(); ++i)
+        reg.writeString("Texts", QString("V%1").arg(i), values.at(i));
+    Registry reader;
+    for (int i = 0; i < values.size(); ++i)
+        EXPECT_EQ(reader.readString("Texts", QString("V%1").arg(i), "default"), values.at(i)) << i;
+    EXPECT_EQ(reader.readString("Texts", "missing", "default"), "default");
+}
+
+// A key that cannot be written gives one message (the first failure throws); later failures are quiet
+// until a write succeeds again.
+TEST_F(RegistryTest, AKeyThatCannotBeWrittenIsReportedOnce)
+{
+    Registry::resetFailureReport();
+    const QString folder = QFileInfo(Registry::storagePath()).absolutePath();
+    QDir(folder).removeRecursively();
+    writeHomeFile(QDir(homePath()).relativeFilePath(folder), "not a folder");
+    Registry reg;
+    EXPECT_THROW(reg.writeInteger("Automatic", "HokenKikan", 30), AppError);
+    EXPECT_NO_THROW(reg.writeInteger("Automatic", "HokenKikan", 30));
+    EXPECT_NO_THROW(reg.writeBool("Automatic", "HokenBoolean", true));
+    EXPECT_EQ(reg.readInteger("Automatic", "HokenKikan", 7), 7);
+
+    QFile::remove(folder);
+    reg.writeInteger("Automatic", "HokenKikan", 30);
+    EXPECT_EQ(reg.readInteger("Automatic", "HokenKikan", 7), 30);
+    QFile::remove(Registry::storagePath());
+    QDir().rmdir(folder);
+    writeHomeFile(QDir(homePath()).relativeFilePath(folder), "not a folder");
+    EXPECT_THROW(reg.writeInteger("Automatic", "HokenKikan", 31), AppError); // news again after a success
+    QFile::remove(folder);
+    Registry::resetFailureReport();
 }

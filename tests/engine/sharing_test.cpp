@@ -1,0 +1,156 @@
+#include "enginetest.h"
+
+#include "aliases.h"
+#include "engineerrors.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+
+#include <chrono>
+#include <thread>
+
+using namespace db;
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+// The customer table with `count` records "n1" .. "nN" (ID = number), written in one transaction.
+void fillCustomers(Database &database, int count)
+{
+    Database::Transaction transaction(database);
+    for (int id = 1; id <= count; ++id)
+        database.execute(QStringLiteral("INSERT INTO \"KOKYAKU.DB\" (ID, NAME) VALUES (:I, :N)"),
+                         {{QStringLiteral("I"), id}, {QStringLiteral("N"), QStringLiteral("n%1").arg(id)}});
+    transaction.commit();
+}
+
+QString nameOf(Database &database, int id)
+{
+    return database.selectValue(QStringLiteral("SELECT NAME FROM KOKYAKU WHERE ID = :I"), {{QStringLiteral("I"), id}}).toString();
+}
+
+} // namespace
+
+// A second user (another connection on the same file) works beside a view that has read past its first
+// pages: the view's posts are not refused as "in use", its edits start from what the other user stored,
+// and a post over a record the other user changed since the edit began is refused, keeping the typed text.
+TEST_F(EngineTest, TwoConnectionsWorkSideBySideOnALargeTable)
+{
+    fillCustomers(database, 300);
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    int walked = 0;
+    for (table->first(); !table->eof(); table->next())
+        ++walked;
+    ASSERT_EQ(walked, 300);
+    table->first();
+    table->moveBy(270);
+
+    Database other;
+    other.setAliasName(QStringLiteral("Vova"));
+    other.open();
+    other.execute(QStringLiteral("UPDATE KOKYAKU SET NAME = 'other' WHERE ID = 5"));
+
+    // Our post after the other user's commit.
+    table->edit();
+    table->setFieldText(QStringLiteral("NAME"), s("山田"));
+    table->post();
+    EXPECT_EQ(nameOf(other, 271), s("山田"));
+
+    // An edit starts from the stored record, not from the page read before the other user's change.
+    ASSERT_TRUE(table->locate(QStringLiteral("ID"), 5));
+    table->edit();
+    EXPECT_EQ(table->fieldText(QStringLiteral("NAME")), QStringLiteral("other"));
+    table->cancel();
+
+    // A change in between is not overwritten.
+    ASSERT_TRUE(table->locate(QStringLiteral("ID"), 20));
+    table->edit();
+    table->setFieldText(QStringLiteral("NAME"), s("川田"));
+    other.execute(QStringLiteral("UPDATE KOKYAKU SET NAME = 'theirs' WHERE ID = 20"));
+    EXPECT_THROW(table->post(), RecordChangedError);
+    EXPECT_EQ(table->state(), DatasetState::Edit);
+    EXPECT_EQ(table->fieldText(QStringLiteral("NAME")), s("川田"));
+    EXPECT_EQ(nameOf(database, 20), QStringLiteral("theirs"));
+    table->cancel();
+    table->edit();
+    EXPECT_EQ(table->fieldText(QStringLiteral("NAME")), QStringLiteral("theirs"));
+    table->setFieldText(QStringLiteral("NAME"), s("川田"));
+    table->post();
+    EXPECT_EQ(nameOf(other, 20), s("川田"));
+
+    // A record the other user deleted meanwhile is reported as such.
+    table->edit();
+    table->setFieldText(QStringLiteral("NAME"), s("森"));
+    other.execute(QStringLiteral("DELETE FROM KOKYAKU WHERE ID = 20"));
+    try {
+        table->post();
+        ADD_FAILURE() << "the post of a deleted record went through";
+    } catch (const RecordChangedError &) {
+        ADD_FAILURE() << "a deleted record reported as changed";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.message(), s("レコードはほかで削除されています"));
+    }
+    table->cancel();
+}
+
+// While another connection holds the write lock for a moment, a post waits for it instead of failing.
+TEST_F(EngineTest, APostWaitsWhileAnotherConnectionWrites)
+{
+    fillCustomers(database, 300);
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    table->last();
+
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database.filePath()).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; UPDATE KOKYAKU SET NAME = 'w' WHERE ID = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    table->edit();
+    table->setFieldText(QStringLiteral("NAME"), s("最後"));
+    EXPECT_NO_THROW(table->post());
+    release.join();
+    sqlite3_close(writer);
+    EXPECT_EQ(nameOf(database, 300), s("最後"));
+    EXPECT_EQ(nameOf(database, 1), QStringLiteral("w"));
+}
+
+// Editing the integer key of a record moves the record, not the cursor: it stays current in the view that
+// posted it and in the other views that showed it, with its values, and no view reports it as deleted.
+TEST_F(EngineTest, AChangedKeyKeepsItsRecordInEveryView)
+{
+    addCustomers({{1, s("A"), QString()}, {2, s("B"), QString()}, {3, s("C"), QString()}, {4, s("D"), QString()}});
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    auto second = openTable(QStringLiteral("KOKYAKU"));
+    auto byName = openTable(QStringLiteral("KOKYAKU"));
+    byName->setIndexFieldNames(QStringLiteral("NAME"));
+    ASSERT_TRUE(second->locate(QStringLiteral("ID"), 2));
+    ASSERT_TRUE(byName->locate(QStringLiteral("ID"), 4));
+    ASSERT_TRUE(table->locate(QStringLiteral("ID"), 2));
+
+    table->edit();
+    table->fieldByName(QStringLiteral("ID"))->setAsInteger(10);
+    table->post();
+    EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), 10);
+    EXPECT_EQ(table->fieldText(QStringLiteral("NAME")), QStringLiteral("B"));
+    EXPECT_EQ(table->recNo(), 4);
+
+    EXPECT_EQ(second->fieldByName(QStringLiteral("ID"))->asInteger(), 10);
+    EXPECT_EQ(second->fieldText(QStringLiteral("NAME")), QStringLiteral("B"));
+    EXPECT_EQ(byName->fieldByName(QStringLiteral("ID"))->asInteger(), 4);
+
+    // The record can be edited again at once, in either view.
+    second->edit();
+    second->setFieldText(QStringLiteral("NAME"), QStringLiteral("B2"));
+    second->post();
+    EXPECT_EQ(table->fieldText(QStringLiteral("NAME")), QStringLiteral("B2"));
+    table->edit();
+    table->fieldByName(QStringLiteral("ID"))->setAsInteger(0);
+    table->post();
+    EXPECT_EQ(table->recNo(), 1);
+    EXPECT_EQ(second->fieldByName(QStringLiteral("ID"))->asInteger(), 0);
+    EXPECT_EQ(database.selectValue(QStringLiteral("SELECT count(*) FROM KOKYAKU")).toInt(), 4);
+}
