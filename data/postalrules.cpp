@@ -1,5 +1,7 @@
 #include "postalrules.h"
 
+#include "errors.h"
+
 #include "database.h"
 #include "messages.h"
 #include "postal.h"
@@ -155,6 +157,17 @@ void PostalRules::attach(db::Dataset *dataset, const QString &codeField, const Q
 
 void PostalRules::rederiveAll(db::Table *customers, const std::function<void(int, int)> &progress)
 {
+    // Without a dictionary every customer would fail the same way, one message each, while the loop
+    // holds the database: it says so once and changes nothing.
+    bool dictionaryEmpty = true;
+    try {
+        if (!m_zip->isOpen())
+            m_zip->open();
+        dictionaryEmpty = m_zip->isEmpty();
+    } catch (const AppError &) {
+    }
+    if (dictionaryEmpty)
+        throw AppError(QStringLiteral("郵便番号辞書にデータがありません。"));
     const QString address1 = QStringLiteral("ADDRESS1");
     const QString companyAddress = QStringLiteral("COMPANY_ADDRESS");
     // The family, flags and picture of each customer need not follow the loop record by record; they

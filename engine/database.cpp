@@ -160,7 +160,9 @@ void Database::open()
             if (!mode.step() || mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
                 throw DatabaseOpenError(QStringLiteral("データベース %1 に更新記録を書けません").arg(QDir::toNativeSeparators(path)));
         }
-        detail::exec(connection, QStringLiteral("PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY; PRAGMA foreign_keys=OFF"));
+        // LIKE tells capitals from small letters, as the program's queries and the data explorer expect.
+        detail::exec(connection, QStringLiteral("PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY; PRAGMA foreign_keys=OFF; "
+                                                "PRAGMA case_sensitive_like=ON"));
         {
             detail::Statement sync(connection, QStringLiteral("PRAGMA synchronous"));
             if (!sync.step() || sync.int64(0) < 2)

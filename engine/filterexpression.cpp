@@ -74,6 +74,15 @@ private:
 
     QString term(QVariantList &values)
     {
+        // Each "(" and "not" takes a level of the parser's own stack: a filter nested beyond any real use
+        // is refused before it could exhaust it.
+        constexpr int kMaxDepth = 64;
+        if (++m_depth > kMaxDepth)
+            throw DatabaseError(QStringLiteral("フィルタの条件の入れ子が深すぎます: %1").arg(m_text.left(80)));
+        struct Leave {
+            int &depth;
+            ~Leave() { --depth; }
+        } leave{m_depth};
         skipSpace();
         if (keyword("not"))
             return QLatin1String("NOT (") + term(values) + QLatin1Char(')');
@@ -223,6 +232,7 @@ private:
     QString m_text;
     const FieldTypeOf &m_typeOf;
     int m_pos = 0;
+    int m_depth = 0;
 };
 
 } // namespace

@@ -276,8 +276,13 @@ Translation translate(const QString &statement, const TableResolver &resolveTabl
         }
         if (token.kind == Token::DoubleQuoted) {
             const bool afterDot = prev && prev->kind == Token::Punct && prev->text == QLatin1String(".");
+            // Where a table stands (after FROM, a qualifier before "."), a double-quoted name is a table;
+            // where a value stands it is a text, even one that equals a table's name.
+            const int nextIndex = nextSignificant(tokens, i + 1);
+            const bool qualifier = nextIndex == i + 1 && tokens.at(nextIndex).kind == Token::Punct
+                                   && tokens.at(nextIndex).text == QLatin1String(".");
             QString resolved;
-            if (!afterDot)
+            if (!afterDot && (tableContext || qualifier))
                 resolved = resolve(token.text, tableContext);
             token.kind = Token::Word;
             if (afterDot) {

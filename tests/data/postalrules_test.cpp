@@ -231,3 +231,22 @@ TEST_F(PostalRulesTest, RealDictionary)
 }
 
 } // namespace
+
+// Without a dictionary the re-derivation says so once and changes nothing, instead of one "not found"
+// per customer while it holds the database.
+TEST_F(PostalRulesTest, RederivingWithoutADictionaryStopsAtOnce)
+{
+    BikeModule &m = module();
+    for (int id = 1; id <= 5; ++id)
+        sql(QStringLiteral("INSERT INTO KOKYAKU (ID, NAME, ADDRESS1, POST_CODE) VALUES (:ID, '客', '愛知県名古屋市中区栄3-1', '111-1111')"),
+            {{"ID", id}});
+    m.KokyakuTable()->refresh();
+    m.ZipDatabase()->execute(QStringLiteral("DELETE FROM ZIP"));
+
+    messages.queue(msg::Answer::Yes);
+    m.rederivePostalCodes();
+    EXPECT_EQ(messages.texts().count(kNotFound), 0);
+    EXPECT_EQ(messages.messages().size(), 2); // the question and one error
+    EXPECT_EQ(messages.messages().last().kind, msg::Kind::Error);
+    EXPECT_EQ(m.Database1()->selectValue(QStringLiteral("SELECT count(*) FROM KOKYAKU WHERE POST_CODE = '111-1111'")).toInt(), 5);
+}

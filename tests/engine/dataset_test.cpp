@@ -557,3 +557,35 @@ TEST_F(EngineTest, ChangesMadeElsewhereDuringAnEditAreSeenAfterIt)
                                               : QStringList{s("山田"), s("森田"), s("林田"), s("新規")}));
     }
 }
+
+// A record that cannot be read (the file cut short under the program, as when a drive goes away) gives a
+// database error, and deleting far down a view that was just re-read does not run past its known rows.
+TEST_F(EngineTest, RecordsThatCannotBeReadAreErrorsNotCrashes)
+{
+    {
+        Database::Transaction transaction(database);
+        for (int id = 1; id <= 700; ++id)
+            database.execute(QStringLiteral("INSERT INTO \"KOKYAKU.DB\" (ID, NAME, ADDRESS1) VALUES (:I, 'n', :A)"),
+                             {{QStringLiteral("I"), id}, {QStringLiteral("A"), QString(50, QChar(u'住'))}});
+        transaction.commit();
+    }
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    table->moveBy(600);
+    table->deleteRecord();
+    table->deleteRecord();
+    EXPECT_EQ(table->recordCount(), 698);
+    EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), 603);
+
+    table->close();
+    database.close();
+    QFile file(database.filePath());
+    ASSERT_TRUE(file.resize(3 * 4096));
+    EXPECT_THROW(
+        {
+            database.open();
+            table->open();
+            table->last();
+            table->fieldByName(QStringLiteral("ADDRESS1"))->asString();
+        },
+        DatabaseError);
+}

@@ -1,9 +1,11 @@
 #include "enginetest.h"
 
+#include "batchmove.h"
 #include "engineerrors.h"
 #include "filterexpression.h"
 #include "query.h"
 #include "sqldialect.h"
+#include "sqlite_p.h"
 
 using namespace db;
 
@@ -45,6 +47,9 @@ const DialectCase kDialectCases[] = {
      "SELECT d.\"SIZE\", d1.NAME FROM \"BICYCLE\" d, \"KOKYAKU\" d1 WHERE (d1.ID = d.ID)"},
     {"table without extension", "SELECT * FROM Vova ;", "SELECT * FROM \"VOVA\" ;"},
     {"single quotes stay", "SELECT * FROM KOKYAKU WHERE NAME = 'O''Neil'", "SELECT * FROM \"KOKYAKU\" WHERE NAME = 'O''Neil'"},
+    {"text equal to a table name", "SELECT * FROM KOKYAKU WHERE NAME = \"Print\" OR KANA = \"KOKYAKU.DB\"",
+     "SELECT * FROM \"KOKYAKU\" WHERE NAME = 'Print' OR KANA = 'KOKYAKU.DB'"},
+    {"quoted table as qualifier", "SELECT \"Kokyaku.db\".NAME FROM \"Kokyaku.db\"", "SELECT \"KOKYAKU\".NAME FROM \"KOKYAKU\""},
 };
 
 class DialectTest : public EngineTest, public ::testing::WithParamInterface<DialectCase> {};
@@ -137,4 +142,98 @@ TEST(FilterExpression, TurnsTheFilterSyntaxIntoConditions)
     EXPECT_THROW(filterToSql(QStringLiteral("NAME='open"), types), DatabaseError);
     EXPECT_THROW(filterToSql(QStringLiteral("ID='abc'"), types), DatabaseError);
     EXPECT_THROW(filterToSql(QStringLiteral("BIRTHDAY='1970/13/45'"), types), DatabaseError);
+}
+
+// What the dialect does when it runs, over a small customer table and a table whose name has a blank.
+TEST_F(EngineTest, DialectCasesRunAsTheProgramExpects)
+{
+    addCustomers({{1, QStringLiteral("abc"), QStringLiteral("1")}, {2, QStringLiteral("ABC"), QString()},
+                  {3, QStringLiteral("Print"), QString()}});
+    detail::exec(database.handle(), QStringLiteral("CREATE TABLE \"MY TABLE\" (ID INTEGER PRIMARY KEY, NAME TEXT); "
+                                                   "INSERT INTO \"MY TABLE\" VALUES (1, 'x'), (2, 'y'); "
+                                                   "ALTER TABLE KOKYAKU ADD COLUMN \"TEL?\" TEXT; "
+                                                   "UPDATE KOKYAKU SET \"TEL?\" = '1' WHERE ID = 3"));
+    struct Case {
+        const char *what;
+        const char *statement;
+        int count;
+    };
+    const Case cases[] = {
+        {"LIKE tells small letters", "SELECT count(*) FROM KOKYAKU WHERE NAME LIKE \"ab%\"", 1},
+        {"LIKE tells capitals", "SELECT count(*) FROM KOKYAKU WHERE NAME LIKE 'AB%'", 1},
+        {"a text equal to a table name", "SELECT count(*) FROM KOKYAKU WHERE NAME = \"Print\"", 1},
+        {"a table name with a blank", "SELECT count(*) FROM \"My Table.DB\"", 2},
+        {"a question mark inside a quoted name", "SELECT count(*) FROM KOKYAKU K WHERE K.\"TEL?\" = :T", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QVariant count;
+        EXPECT_NO_THROW(count = database.selectValue(QString::fromUtf8(c.statement), {{QStringLiteral("T"), QStringLiteral("1")}}));
+        EXPECT_EQ(count.toInt(), c.count);
+    }
+
+    // A table whose name has a blank is edited like any other.
+    auto spaced = openTable(QStringLiteral("My Table.DB"));
+    spaced->last();
+    spaced->edit();
+    spaced->setFieldText(QStringLiteral("NAME"), QStringLiteral("z"));
+    spaced->post();
+    spaced->append();
+    spaced->setFieldValue(QStringLiteral("ID"), 3);
+    spaced->post();
+    spaced->first();
+    spaced->deleteRecord();
+    EXPECT_EQ(database.selectValue(QStringLiteral("SELECT group_concat(ID || NAME) FROM \"My Table.DB\"")).toString(),
+              QStringLiteral("2z"));
+
+    // Filters: a "?" inside a field's name, and nesting beyond any real use refused with a message.
+    auto customers = openTable(QStringLiteral("KOKYAKU.DB"));
+    struct FilterCase {
+        const char *what;
+        QString filter;
+        int count; // -1: refused
+    };
+    const FilterCase filters[] = {
+        {"question mark in a field name", QStringLiteral("[TEL?]='1' or KANA='1'"), 2},
+        {"nested brackets", QString(20000, QLatin1Char('(')) + QStringLiteral("ID='1'") + QString(20000, QLatin1Char(')')), -1},
+        {"nested negations", QStringLiteral("not ").repeated(20000) + QStringLiteral("ID='1'"), -1},
+        {"nesting in reason", QStringLiteral("((not (ID='1')))"), 2},
+    };
+    for (const FilterCase &c : filters) {
+        SCOPED_TRACE(c.what);
+        customers->setFiltered(false);
+        customers->setFilter(c.filter);
+        if (c.count < 0) {
+            EXPECT_THROW(customers->setFiltered(true), DatabaseError);
+            continue;
+        }
+        customers->setFiltered(true);
+        EXPECT_EQ(customers->recordCount(), c.count);
+    }
+}
+
+// A copy that fails leaves its destination open and usable, with its records as they were.
+TEST_F(EngineTest, AFailedCopyLeavesItsDestinationUsable)
+{
+    addCustomers({{1, QStringLiteral("a"), QString()}});
+    detail::exec(database.handle(), QStringLiteral("CREATE TABLE GONE (ID INTEGER PRIMARY KEY, NAME TEXT)"));
+    auto source = openTable(QStringLiteral("GONE.DB"));
+    auto destination = openTable(QStringLiteral("KOKYAKU.DB"));
+    {
+        Database other; // another user drops the source's table under it
+        other.setAliasName(QStringLiteral("Vova"));
+        other.open();
+        other.execute(QStringLiteral("DROP TABLE GONE"));
+    }
+    BatchMove move;
+    move.setSource(source.get());
+    move.setDestination(destination.get());
+    move.setMode(BatchMode::Copy);
+    EXPECT_THROW(move.execute(), DatabaseError);
+    ASSERT_TRUE(destination->isOpen());
+    EXPECT_EQ(destination->recordCount(), 1);
+    EXPECT_EQ(destination->fieldText(QStringLiteral("NAME")), QStringLiteral("a"));
+    destination->edit();
+    destination->setFieldText(QStringLiteral("NAME"), QStringLiteral("b"));
+    EXPECT_NO_THROW(destination->post());
 }

@@ -33,7 +33,10 @@ constexpr int kFamily = 20;
         move.setSource(&customers);
         move.setDestination(&print);
         move.setMode(BatchMode::Copy);
-        bool extra = false;
+        // A writer killed before left the column added or not.
+        detail::Statement column(database.handle(), QStringLiteral("SELECT count(*) FROM pragma_table_info('KAZOKU') WHERE name = 'EXTRA'"));
+        bool extra = column.step() && column.int64(0) > 0;
+        column.finalize();
         for (int i = 1;; ++i) {
             switch (i % 3) {
             case 0:
