@@ -25,13 +25,22 @@ using detail::Row;
 using detail::RowView;
 using detail::mentions;
 
-// Replaces the "?" placeholders of a generated condition by named parameters.
+// Replaces the "?" placeholders of a generated condition by named parameters; a "?" inside a quoted name
+// or text is part of it.
 QString nameParameters(const QString &condition, const QVariantList &values, const QString &prefix, QVariantMap &params)
 {
     QString out;
     int next = 0;
+    QChar quote;
     for (const QChar c : condition) {
-        if (c == QLatin1Char('?') && next < values.size()) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += c;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            out += c;
+        } else if (c == QLatin1Char('?') && next < values.size()) {
             const QString name = prefix + QString::number(next);
             params.insert(name, values.at(next++));
             out += QLatin1Char(':') + name;
@@ -40,6 +49,31 @@ QString nameParameters(const QString &condition, const QVariantList &values, con
         }
     }
     return out;
+}
+
+// The table of a source ("\"KOKYAKU\" K" or "\"MY TABLE\"") and its alias; a quoted name may hold blanks.
+std::pair<QString, QString> splitSourceTable(const QString &table)
+{
+    qsizetype end = 0;
+    if (table.startsWith(QLatin1Char('"'))) {
+        end = 1;
+        while (end < table.size()) {
+            if (table.at(end) == QLatin1Char('"')) {
+                if (end + 1 < table.size() && table.at(end + 1) == QLatin1Char('"')) {
+                    end += 2;
+                    continue;
+                }
+                ++end;
+                break;
+            }
+            ++end;
+        }
+    } else {
+        end = table.indexOf(QLatin1Char(' '));
+        if (end < 0)
+            end = table.size();
+    }
+    return {table.left(end), table.mid(end).trimmed()};
 }
 
 } // namespace
@@ -184,6 +218,14 @@ struct Dataset::Private {
     }
 
     int recordCount() { return rows.count(); }
+
+    // The row id of the current record, reading the view's ids as far as it.
+    qint64 currentId()
+    {
+        if (cur < 0 || !rows.exists(cur))
+            throw DatasetStateError(QStringLiteral("現在のレコードがありません"));
+        return rows.idAt(cur);
+    }
 
     QList<detail::WriteColumn> writeColumns() const
     {
@@ -344,7 +386,7 @@ void Dataset::reopenView(bool keepPosition)
     }
     Source &src = d->source;
     // The alias, when the statement gave one, is part of the table text ("\"KOKYAKU\" K").
-    const QString alias = src.table.section(QLatin1Char(' '), 1).trimmed();
+    const QString alias = splitSourceTable(src.table).second;
     d->fromClause = src.table;
     d->rowidExpr = alias.isEmpty() ? QStringLiteral("rowid") : alias + QStringLiteral(".rowid");
 
@@ -762,7 +804,7 @@ std::optional<QVariant> Dataset::valueAt(int offset, const QString &fieldName) c
         return std::nullopt;
     if (field->columnIndex() < 0)
         return QVariant();
-    return detail::fromStorage(field->dataType(), d->rowAt(index).value(field->columnIndex()));
+    return detail::fromStorage(field->dataType(), d->rows.value(index, field->columnIndex()));
 }
 
 // ---------------------------------------------------------------- searching
@@ -850,7 +892,7 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &keyValues
             return {};
         conditions.append(matchCondition(field, keyValues.at(i), {}, QStringLiteral("bike_k%1").arg(i), params));
     }
-    const QString table = d->source.table.section(QLatin1Char(' '), 0, 0);
+    const QString table = splitSourceTable(d->source.table).first;
     detail::Statement statement(d->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1")
                                                  .arg(detail::quoteIdentifier(result->fieldName()), table,
                                                       conditions.join(QLatin1String(" AND "))));
@@ -1000,7 +1042,7 @@ void Dataset::edit()
     d->buffer.resize(d->columnNames.size());
     d->original = d->buffer;
     d->changed = QVector<bool>(d->columnNames.size(), false);
-    d->editRowId = d->rows.idAt(d->cur);
+    d->editRowId = d->currentId();
     d->modified = false;
     d->state = DatasetState::Edit;
     d->notifyState();
@@ -1077,7 +1119,7 @@ void Dataset::post()
             throw RequiredFieldError(field->displayLabel() + QStringLiteral("が未入力です"), field->fieldName());
     }
     sqlite3 *connection = d->handle();
-    const QString table = d->source.table.section(QLatin1Char(' '), 0, 0);
+    const QString table = splitSourceTable(d->source.table).first;
     qint64 rowId = d->editRowId;
     qint64 newRowId = rowId;
     {
@@ -1186,8 +1228,8 @@ void Dataset::deleteRecord()
         cancel();
     d->run(DatasetEvent::BeforeDelete);
     d->run(DatasetEvent::BeforeScroll);
-    const qint64 rowId = d->rows.idAt(d->cur);
-    const QString table = d->source.table.section(QLatin1Char(' '), 0, 0);
+    const qint64 rowId = d->currentId();
+    const QString table = splitSourceTable(d->source.table).first;
     {
         Database::Transaction transaction(*d->database);
         detail::RowWriter(d->handle(), table, d->writeColumns()).remove(rowId);

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+
 namespace db::detail {
 
 bool mentions(const QString &text, const QString &name)
@@ -42,6 +44,7 @@ void RowCache::clear()
     m_complete = false;
     m_count = -1;
     m_pages.clear();
+    m_lastPage = nullptr;
 }
 
 void RowCache::releaseStatements()
@@ -213,23 +216,51 @@ void RowCache::readAllIds() { fetchIds(-1, -1); }
 
 Page &RowCache::pageFor(int page)
 {
+    if (m_lastPage && m_lastPageNumber == page) {
+        m_lastPage->lastUse = ++m_useCounter;
+        return *m_lastPage;
+    }
     auto it = m_pages.find(page);
     if (it == m_pages.end()) {
+        Page fresh;
         if (m_pages.size() >= m_maxPages) {
             auto oldest = m_pages.begin();
             for (auto p = m_pages.begin(); p != m_pages.end(); ++p) {
                 if (p.value().lastUse < oldest.value().lastUse)
                     oldest = p;
             }
+            // The oldest page's blocks are taken over, which spares their allocations.
+            fresh.cells = std::move(oldest->cells);
+            fresh.bytes = std::move(oldest->bytes);
+            fresh.bytes.resize(0);
             m_pages.erase(oldest);
         }
-        Page fresh;
-        fresh.cells.resize(qsizetype(m_pageSize) * m_view.columns);
+        fresh.cells.assign(size_t(m_pageSize) * size_t(m_view.columns), Cell());
         fresh.loaded.assign(size_t(m_pageSize), false);
         it = m_pages.insert(page, std::move(fresh));
     }
     it->lastUse = ++m_useCounter;
+    m_lastPage = &*it;
+    m_lastPageNumber = page;
     return *it;
+}
+
+QVariant Page::value(qsizetype index) const
+{
+    const Cell &cell = cells[size_t(index)];
+    switch (cell.type) {
+    case Cell::Integer:
+        return QVariant(qlonglong(cell.integer));
+    case Cell::Float:
+        return QVariant(cell.real);
+    case Cell::Text:
+        return QVariant(QString::fromUtf8(bytes.constData() + cell.offset, cell.length));
+    case Cell::Blob:
+        return QVariant(QByteArray(bytes.constData() + cell.offset, cell.length));
+    case Cell::Null:
+        break;
+    }
+    return {};
 }
 
 // Stores the statement's current row (its values from column `first` on) as the row at `index`.
@@ -237,9 +268,39 @@ void RowCache::storeFrom(sqlite3_stmt *statement, int index, int first)
 {
     const int columns = m_view.columns;
     Page &page = pageFor(index / m_pageSize);
-    QVariant *cells = page.cells.data() + qsizetype(index % m_pageSize) * columns;
-    for (int c = 0; c < columns; ++c)
-        cells[c] = columnValue(statement, c + first);
+    Cell *cells = page.cells.data() + qsizetype(index % m_pageSize) * columns;
+    for (int c = 0; c < columns; ++c) {
+        Cell &cell = cells[c];
+        const int column = c + first;
+        switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+            cell.type = Cell::Integer;
+            cell.integer = sqlite3_column_int64(statement, column);
+            break;
+        case SQLITE_FLOAT:
+            cell.type = Cell::Float;
+            cell.real = sqlite3_column_double(statement, column);
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const bool text = sqlite3_column_type(statement, column) == SQLITE_TEXT;
+            const char *data = text ? reinterpret_cast<const char *>(sqlite3_column_text(statement, column))
+                                    : static_cast<const char *>(sqlite3_column_blob(statement, column));
+            cell.type = text ? Cell::Text : Cell::Blob;
+            cell.length = sqlite3_column_bytes(statement, column);
+            const qsizetype at = page.bytes.size();
+            if (page.bytes.capacity() < at + cell.length)
+                page.bytes.reserve(qMax(2 * page.bytes.capacity(), at + cell.length + 65536));
+            page.bytes.resize(at + cell.length);
+            std::memcpy(page.bytes.data() + at, data, size_t(cell.length));
+            cell.offset = at;
+            break;
+        }
+        default:
+            cell.type = Cell::Null;
+            break;
+        }
+    }
     page.loaded[size_t(index % m_pageSize)] = true;
 }
 
@@ -269,24 +330,44 @@ int RowCache::count()
 RowView RowCache::viewOf(int index)
 {
     const Page &page = pageFor(index / m_pageSize);
-    return RowView{page.cells, (index % m_pageSize) * m_view.columns, m_view.columns};
+    const int columns = m_view.columns;
+    const qsizetype first = qsizetype(index % m_pageSize) * columns;
+    RowView view;
+    view.cells.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        view.cells.append(page.value(first + c));
+    return view;
+}
+
+QVariant RowCache::value(int index, int column)
+{
+    if (column < 0 || column >= m_view.columns)
+        return {};
+    const Page &page = loadedPage(index);
+    return page.value(qsizetype(index % m_pageSize) * m_view.columns + column);
 }
 
 RowView RowCache::row(int index)
 {
-    const int page = index / m_pageSize;
-    const size_t slot = size_t(index % m_pageSize);
     if (m_view.columns == 0)
         return {};
+    loadedPage(index);
+    return viewOf(index);
+}
+
+const Page &RowCache::loadedPage(int index)
+{
+    const int page = index / m_pageSize;
+    const size_t slot = size_t(index % m_pageSize);
     if (pageFor(page).loaded[slot])
-        return viewOf(index);
+        return pageFor(page);
     if (index >= m_ids.size())
         fetchIds((page + 1) * m_pageSize - 1, page);
     if (pageFor(page).loaded[slot])
-        return viewOf(index);
+        return pageFor(page);
     // In row-id order (integer keys, query results) the passed rows are read on with a range scan.
     if (m_view.orderBy.isEmpty() && (index == m_resumeNext || index == m_lastWindowEnd) && resumeRows(index, page))
-        return viewOf(index);
+        return pageFor(page);
     // Passed rows of this page: fetch a window of them by their ids with one statement.
     constexpr int kWindow = 64;
     if (!m_rowStatement.isValid()) {
@@ -326,9 +407,15 @@ RowView RowCache::row(int index)
     m_rowStatement.reset();
     // A row deleted meanwhile reads as empty values.
     Page &filled = pageFor(page);
-    for (int i = index; i < last; ++i)
-        filled.loaded[size_t(i % m_pageSize)] = true;
-    return viewOf(index);
+    for (int i = index; i < last; ++i) {
+        const size_t at = size_t(i % m_pageSize);
+        if (!filled.loaded[at]) {
+            for (int c = 0; c < m_view.columns; ++c)
+                filled.cells[at * size_t(m_view.columns) + size_t(c)] = Cell();
+            filled.loaded[at] = true;
+        }
+    }
+    return filled;
 }
 
 // Reads the rows from `index` to the end of its page with one forward range statement, continued page by
@@ -399,6 +486,7 @@ void RowCache::idsChangedFrom(int index)
         else
             ++page;
     }
+    m_lastPage = nullptr;
     m_resumeNext = -1;
     m_lastWindowEnd = -1;
 }

@@ -31,23 +31,36 @@ struct ViewQuery {
     int columns = 0;      // the data columns of selectList
 };
 
-// The rows of one page, column after column in one block, so that a page costs one allocation.
-struct Page {
-    QVector<QVariant> cells;
-    std::vector<bool> loaded;
-    quint64 lastUse = 0;
+// One stored value of a page, by its type: a number in place, a text or blob as bytes of the page's block.
+struct Cell {
+    enum Type : quint8 { Null, Integer, Float, Text, Blob };
+    Type type = Null;
+    qint32 length = 0;
+    union {
+        qint64 integer = 0;
+        double real;
+        qint64 offset; // of a text (UTF-8) or blob in the page's bytes
+    };
 };
 
-// One row of a page. It shares the page's block, so it stays valid when the page is dropped.
+// The rows of one page: their cells, row after row, and one block of bytes for their texts, so that a
+// page costs a few allocations instead of one per text.
+struct Page {
+    std::vector<Cell> cells;
+    QByteArray bytes;
+    std::vector<bool> loaded;
+    quint64 lastUse = 0;
+    QVariant value(qsizetype cell) const;
+};
+
+// The values of one row, read out of its page.
 struct RowView {
-    QVector<QVariant> cells;
-    int offset = 0;
-    int columns = 0;
-    bool isEmpty() const { return columns == 0; }
-    int size() const { return columns; }
-    const QVariant &at(int column) const { return cells.at(offset + column); }
-    QVariant value(int column) const { return column >= 0 && column < columns ? at(column) : QVariant(); }
-    Row toRow() const { return isEmpty() ? Row() : cells.mid(offset, columns); }
+    Row cells;
+    bool isEmpty() const { return cells.isEmpty(); }
+    int size() const { return int(cells.size()); }
+    const QVariant &at(int column) const { return cells.at(column); }
+    QVariant value(int column) const { return column >= 0 && column < cells.size() ? cells.at(column) : QVariant(); }
+    Row toRow() const { return cells; }
 };
 
 class RowCache {
@@ -68,6 +81,8 @@ public:
     bool exists(int index);
     // The values of the row at `index` (which must exist). A row deleted meanwhile reads as empty values.
     RowView row(int index);
+    // One value of that row.
+    QVariant value(int index, int column);
     // Whether the view has a row at `index`, reading ids only (in large steps) as far as needed.
     bool idExists(int index);
     // Reads every id of the view.
@@ -107,6 +122,7 @@ private:
     Page &pageFor(int page);
     void storeFrom(sqlite3_stmt *statement, int index, int first);
     RowView viewOf(int index);
+    const Page &loadedPage(int index);
     bool resumeRows(int index, int page);
     void idsChangedFrom(int index);
 
@@ -129,6 +145,8 @@ private:
     std::array<Statement, 4> m_rowReader;
     QHash<int, Page> m_pages;
     quint64 m_useCounter = 0;
+    Page *m_lastPage = nullptr; // the page used last, found without a lookup
+    int m_lastPageNumber = -1;
     Statement m_rowStatement;
     Statement m_resume;
     int m_resumeNext = -1;

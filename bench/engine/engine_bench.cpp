@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <random>
@@ -175,6 +176,7 @@ void Engine_Open(benchmark::State &state)
         RowSink sink;
         for (int i = 0; i < 30 && !table.eof(); ++i, table.next())
             readEngine(table, sink);
+        benchmark::DoNotOptimize(table.recordCount()); // the scroll bar and the status text need it
         benchmark::DoNotOptimize(sink.sum);
     }
 }
@@ -183,9 +185,13 @@ void Raw_Open(benchmark::State &state)
 {
     Fixture &f = fixture(int(state.range(0)));
     for (auto _ : state) {
-        sqlite3_stmt *statement = prepare(f.raw, "SELECT * FROM KOKYAKU ORDER BY ID");
+        sqlite3_stmt *counter = prepare(f.raw, "SELECT count(*) FROM KOKYAKU");
+        sqlite3_step(counter);
+        benchmark::DoNotOptimize(sqlite3_column_int(counter, 0));
+        sqlite3_finalize(counter);
+        sqlite3_stmt *statement = prepare(f.raw, "SELECT * FROM KOKYAKU ORDER BY ID LIMIT 30");
         RowSink sink;
-        for (int i = 0; i < 30 && sqlite3_step(statement) == SQLITE_ROW; ++i)
+        while (sqlite3_step(statement) == SQLITE_ROW)
             readRaw(statement, sink);
         sqlite3_finalize(statement);
         benchmark::DoNotOptimize(sink.sum);
@@ -204,6 +210,30 @@ void Engine_Walk(benchmark::State &state)
         benchmark::DoNotOptimize(sink.sum);
     }
 }
+
+// The heap a fresh table holds after a walk over every record, beyond its row ids (8 bytes each).
+void Engine_WalkMemory(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    double beyondIds = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const size_t before = mallinfo2().uordblks;
+        {
+            db::Table table(f.database.get());
+            table.setTableName(QStringLiteral("KOKYAKU.DB"));
+            table.open();
+            RowSink sink;
+            for (table.first(); !table.eof(); table.next())
+                readEngine(table, sink);
+            const size_t after = mallinfo2().uordblks;
+            beyondIds = (double(after) - double(before) - 8.0 * table.recordCount()) / (1024.0 * 1024.0);
+            benchmark::DoNotOptimize(sink.sum);
+        }
+    }
+    state.counters["MB_beyond_ids"] = beyondIds;
+}
+BENCHMARK(Engine_WalkMemory)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void Raw_Walk(benchmark::State &state)
 {
