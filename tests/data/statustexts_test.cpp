@@ -1,4 +1,5 @@
 #include "bikemodule.h"
+#include "customerchooser.h"
 #include "datatest.h"
 #include "forms.h"
 #include "table.h"
@@ -6,6 +7,16 @@
 namespace {
 
 class StatusTextTest : public DataTest {};
+
+// Answers the customer question of a new vehicle with the first customer.
+class FirstCustomer : public CustomerChooser {
+public:
+    explicit FirstCustomer(BikeModule &module) : m_module(module) {}
+    bool chooseCustomer() override { return m_module.KokyakuTable()->locate(QStringLiteral("ID"), 1); }
+
+private:
+    BikeModule &m_module;
+};
 
 } // namespace
 
@@ -25,6 +36,8 @@ TEST_F(StatusTextTest, InsertAndCancelShowTheirTexts)
     for (const char *form : {"KokJyoForm", "SyaJyoForm", "TorihikiForm"})
         addForm(QString::fromLatin1(form));
     const QString inserted = QStringLiteral("新しいﾚｺｰﾄﾞを挿入しました");
+    FirstCustomer chooser(m);
+    m.setCustomerChooser(&chooser);
 
     struct Case {
         const char *form;
