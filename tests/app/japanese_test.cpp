@@ -41,8 +41,9 @@ private:
 
 TEST_F(JapaneseLocale, EveryWidgetAndQtsOwnTextsAreJapanese)
 {
-    if (qgetenv("LC_ALL") == "C.UTF-8")
+    if (qgetenv("LC_ALL") == "C.UTF-8") {
         EXPECT_EQ(QLocale::system().language(), QLocale::C);
+    }
     install();
     ASSERT_NE(m_translator, nullptr) << "Qt's Japanese translations (qt6-translations-l10n) are missing";
     EXPECT_EQ(QLocale().language(), QLocale::Japanese);

@@ -1,7 +1,7 @@
 #include "bikemodule.h"
 #include "customerchooser.h"
 #include "datatest.h"
-#include "forms.h"
+#include "formsite.h"
 #include "table.h"
 
 namespace {
@@ -63,8 +63,9 @@ TEST_F(StatusTextTest, InsertAndCancelShowTheirTexts)
 
         c.table->insert();
         EXPECT_EQ(panel(form, c.panel), c.whileInserting);
-        if (!c.editingMark.isEmpty())
+        if (!c.editingMark.isEmpty()) {
             EXPECT_EQ(panel(form, 1), c.editingMark);
+        }
         c.table->cancel();
         EXPECT_EQ(panel(form, 2), position);
         EXPECT_EQ(panel(form, 1), QString());
