@@ -240,7 +240,7 @@ RecordFormKit::Table KokyakuForm::kitTable() const
 
 RecordFormKit::Table KokyakuForm::customerTable() const
 {
-    return {m_module.KokyakuTable(), [this] { return const_cast<KokyakuForm *>(this)->checkRequired(); }, false};
+    return {m_module.KokyakuTable(), [this] { return checkRequired(); }, false};
 }
 
 RecordFormKit::Table KokyakuForm::familyTable() const
@@ -276,7 +276,7 @@ void KokyakuForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-bool KokyakuForm::checkRequired()
+bool KokyakuForm::checkRequired() const
 {
     return formrules::requireFilled(ui->NameDBEdit, ui->NameLabel->text())
         && formrules::requireFilled(ui->Address1DBEdit, ui->Address1Label->text());

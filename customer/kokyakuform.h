@@ -63,7 +63,7 @@ private:
     RecordFormKit::Table customerTable() const;
     RecordFormKit::Table familyTable() const;
     // The required fields NAME and ADDRESS1; false after the message, with the focus on the field.
-    bool checkRequired();
+    bool checkRequired() const;
     // Settles the customer record before a command leaves the card for another window: the required
     // fields, then the post. False when the command stops.
     bool postCustomerFirst();
