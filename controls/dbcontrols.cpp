@@ -107,6 +107,24 @@ void DBEdit::focusInEvent(QFocusEvent *event)
         deselect();
         end(false);
     }
+    keepCaretWhereTypingWorks();
+}
+
+void DBEdit::mousePressEvent(QMouseEvent *event)
+{
+    QLineEdit::mousePressEvent(event);
+    keepCaretWhereTypingWorks();
+}
+
+// In a masked edit, typing at the end of the display (behind the mask) does nothing: a caret left there
+// by a click or by entering the edit goes back to where the next character belongs.
+void DBEdit::keepCaretWhereTypingWorks()
+{
+    if (m_mask.isEmpty() || hasSelectedText())
+        return;
+    const int position = m_mask.typingPosition(displayText());
+    if (cursorPosition() > position)
+        setCursorPosition(position);
 }
 
 void DBEdit::focusOutEvent(QFocusEvent *event)

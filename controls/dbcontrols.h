@@ -54,10 +54,12 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void load();
     void updateReadOnly();
+    void keepCaretWhereTypingWorks();
 
     FieldDataLink *m_link;
     EditMask m_mask;

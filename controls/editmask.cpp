@@ -95,6 +95,17 @@ QString EditMask::storedText(const QString &display) const
     return data.isEmpty() ? QString() : stored.trimmed();
 }
 
+int EditMask::typingPosition(const QString &display) const
+{
+    int position = 0;
+    for (qsizetype i = 0; i < display.size(); ++i) {
+        const bool literal = i < m_literal.size() && m_literal[i];
+        if (!literal && display.at(i) != m_blank)
+            position = int(i) + 1;
+    }
+    return position;
+}
+
 FieldValidator::FieldValidator(FieldGetter field, QObject *parent)
     : QValidator(parent)
     , m_field(std::move(field))

@@ -26,6 +26,10 @@ public:
     // was entered, otherwise without blanks at the end and with or without the literals as the mask says.
     QString storedText(const QString &display) const;
 
+    // Where typing continues in a masked edit: after the last character entered, or at the start when
+    // nothing was entered (the end of the display lies behind the mask, where typing does nothing).
+    int typingPosition(const QString &display) const;
+
 private:
     QString m_qtMask;
     QList<bool> m_literal; // per position of the displayed text

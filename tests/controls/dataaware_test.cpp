@@ -79,17 +79,19 @@ TEST(EditMask, TurnsFieldMasksIntoQtMasksAndStoresTheEnteredText)
         const char *qtMask;
         const char *display;
         const char *stored;
+        int typingPosition;
     } cases[] = {
-        {"000\\-9999;1;_", "999-0000;_", "430-0946", "430-0946"},
-        {"000\\-9999;1;_", "999-0000;_", "430-____", "430-"},
-        {"000\\-9999;1;_", "999-0000;_", "___-____", ""},
-        {"000\\-9999;0;_", "999-0000;_", "430-0946", "4300946"},
-        {"LL/00;1; ", "AA/99; ", "AB/12", "AB/12"},
+        {"000\\-9999;1;_", "999-0000;_", "430-0946", "430-0946", 8},
+        {"000\\-9999;1;_", "999-0000;_", "430-____", "430-", 3},
+        {"000\\-9999;1;_", "999-0000;_", "___-____", "", 0},
+        {"000\\-9999;0;_", "999-0000;_", "430-0946", "4300946", 8},
+        {"LL/00;1; ", "AA/99; ", "AB/12", "AB/12", 5},
     };
     for (const auto &c : cases) {
         const EditMask mask(QString::fromUtf8(c.fieldMask));
         EXPECT_EQ(mask.qtMask(), QString::fromUtf8(c.qtMask)) << c.fieldMask;
         EXPECT_EQ(mask.storedText(QString::fromUtf8(c.display)), QString::fromUtf8(c.stored)) << c.display;
+        EXPECT_EQ(mask.typingPosition(QString::fromUtf8(c.display)), c.typingPosition) << c.display;
     }
     EXPECT_TRUE(EditMask(QString()).isEmpty());
 }
@@ -126,8 +128,9 @@ TEST_F(DataAwareTest, EditWritesThroughTheFieldOnlyWhileEditingAndWithinItsRules
     QTest::keyClicks(name, QStringLiteral("abc"));
     EXPECT_EQ(name->text(), QString(15, QChar(0x5C71)) + QStringLiteral("ab"));
 
-    post->setFocus();
-    post->setCursorPosition(0);
+    // A click behind the mask of an empty masked edit leaves the caret at the mask's start, so the digits
+    // land in it.
+    QTest::mouseClick(post, Qt::LeftButton, {}, QPoint(post->width() - 3, post->height() / 2));
     QTest::keyClicks(post, QStringLiteral("4300946"));
     tel->setFocus();
     messages.clear();
