@@ -8,6 +8,7 @@
 #include "homestart.h"
 #include "formregistration.h"
 #include "japanese.h"
+#include "kokjyoform.h"
 #include "kokyakuform.h"
 #include "mainform.h"
 #include "messages.h"
@@ -79,6 +80,15 @@ int runBike(int argc, char *argv[])
     // available yet.
     const windows::Registration customerEntry(windows::Window::CustomerEntry, [&kokyakuForm](const windows::Request &) {
         kokyakuForm.showCard();
+        return true;
+    });
+    // The customer browser is created on first use and kept until the program ends.
+    std::unique_ptr<KokJyoForm> kokJyoForm;
+    const windows::Registration customerBrowser(windows::Window::CustomerBrowser, [&](const windows::Request &) {
+        if (!kokJyoForm)
+            kokJyoForm = std::make_unique<KokJyoForm>(module, &mainForm);
+        kokJyoForm->setWindowTitle(KokJyoForm::caption());
+        kokJyoForm->showModal();
         return true;
     });
 

@@ -29,6 +29,8 @@ QString caption(Window window)
     case Window::OwnerCard: return QStringLiteral("自社登録カード");
     case Window::TradingPartners: return QStringLiteral("取引先登録カード");
     case Window::AutomaticSettings: return QStringLiteral("自動処理設定項目");
+    case Window::PredefinedSelection: return QStringLiteral("選択条件");
+    case Window::FlagSelection: return QStringLiteral("情報選択");
     }
     return {};
 }

@@ -24,6 +24,8 @@ enum class Window {
     OwnerCard,            // 自社登録カード
     TradingPartners,      // 取引先登録カード
     AutomaticSettings,    // 自動処理設定項目
+    PredefinedSelection,  // 選択条件 of the customer browser (modeless)
+    FlagSelection,        // 情報選択 of the customer browser (modeless)
 };
 
 // The page of the vehicle registration card: moped, bicycle, light and inspected motorcycles.
@@ -32,6 +34,7 @@ enum class VehiclePage { Gen, Jiten, Kentuki };
 struct Request {
     VehiclePage page = VehiclePage::Gen;
     QString customerName;
+    qint32 customerId = 0; // the customer whose vehicles the vehicle browser shows; 0: none
 };
 
 // Shows the window; returns what the window reports (a search: a customer was chosen), else true.

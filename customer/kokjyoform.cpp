@@ -1,0 +1,854 @@
+#include "kokjyoform.h"
+#include "ui_kokjyoform.h"
+
+#include "bikemodule.h"
+#include "commandguard.h"
+#include "cp932.h"
+#include "errors.h"
+#include "formregistration.h"
+#include "formsite.h"
+#include "help.h"
+#include "hintdisplay.h"
+#include "messages.h"
+#include "modulelauncher.h"
+#include "printers.h"
+#include "statustexts.h"
+#include "versionform.h"
+#include "windowplacement.h"
+
+#include "batchmove.h"
+#include "field.h"
+#include "query.h"
+#include "table.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+const QString kKokJyoForm = QStringLiteral("KokJyoForm");
+const QString kPlacement = QStringLiteral("KokJyoFormWinPlace1");
+const QString kCustomerGridPrompt = QStringLiteral("編集モードではありません，編集モードにするには Editボタンか Ｆ９を押してください");
+const QString kSelectionReadOnly =
+    QStringLiteral("選択結果は編集できません。顧客のデータは顧客の一覧か顧客単票で編集してください。");
+const QStringList kRelations = {QStringLiteral("妻"), QStringLiteral("祖父"), QStringLiteral("祖母"), QStringLiteral("息子"),
+                                QStringLiteral("父"), QStringLiteral("母"), QStringLiteral("娘")};
+constexpr int kFamilyNameColumn = 2;
+
+bool within(const QWidget *widget, const QWidget *container)
+{
+    return widget && (widget == container || container->isAncestorOf(widget));
+}
+
+bool isTypedCharacter(const QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return false;
+    if (event->key() == Qt::Key_Backspace)
+        return true;
+    return !event->text().isEmpty() && event->text().at(0).isPrint();
+}
+
+// Appends an input-method reading to the KANA field of the record, cut to the field's size.
+void appendReading(db::Dataset &dataset, const QString &reading)
+{
+    db::Field *kana = dataset.fieldByName(QStringLiteral("KANA"));
+    kana->setAsString(cp932::cut(kana->asString() + reading, kana->size()));
+}
+
+} // namespace
+
+KokJyoForm::KokJyoForm(BikeModule &module, QWidget *parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::KokJyoForm>())
+    , m_module(module)
+    , m_currentTable(module.KokyakuTable())
+{
+    ui->setupUi(this);
+    setObjectName(kKokJyoForm);
+    setWindowTitle(caption());
+    m_kit = new RecordFormKit(this, ui->StatusBar1);
+    m_kit->setCurrentTable([this] { return kitTable(); });
+    m_kit->setKeyHandler([this](QKeyEvent *event, QWidget *target) { return FormKeyDown(event, target); });
+    m_kit->setPageSize([this] { return grid(m_currentGrid)->visibleRowCount(); });
+    m_registration = std::make_unique<FormRegistration>(module, kKokJyoForm, this, ui->StatusBar1);
+    m_reportCall = [](std::int16_t kind, const QString &alias, const QString &form, const QString &title, int printer) {
+        callReportModule(kind, alias, form, title, printer);
+    };
+    HintDisplay::install();
+    ui->StatusBar1->setPanelWidths({-1, 50, 150});
+    setUpGrids();
+    setUpMenus();
+    setUpHints();
+    wireHandlers();
+    ui->DBGrid1->hide();
+    ui->DBGrid2->hide();
+    ui->DBNavigator1->setDataSource(module.KokyakuDataSource());
+    m_placement = std::make_unique<RegistryPlacement>(kPlacement);
+    m_placement->restore(this);
+}
+
+KokJyoForm::~KokJyoForm()
+{
+    disconnect(m_focusWatch); // the grids lose the focus while the window goes
+    runGuarded([this] { m_placement->save(this); });
+    // The shared family table must not stay linked to a data source that a selection left behind.
+    m_module.KazokuTable()->setMasterSource(m_module.KokyakuDataSource(), QStringLiteral("ID"));
+}
+
+void KokJyoForm::setUpGrids()
+{
+    const QColor infoBackground = QApplication::palette().color(QPalette::ToolTipBase);
+    auto column = [](const char *field, const char *title, InputMode mode, bool readOnly = false) {
+        return DBGridColumn{QString::fromLatin1(field), QString::fromUtf8(title), {}, readOnly, mode, 0};
+    };
+    TDBGridKana *customers = ui->DBGrid3;
+    customers->setColumns({
+        // The customer number ties the family, vehicles, flags and picture to the customer: never typed.
+        column("ID", "顧客ｺｰﾄﾞ", InputMode::Off, true),
+        column("NAME", "氏名", InputMode::Hiragana),
+        column("KANA", "フリガナ", InputMode::HalfKatakana),
+        column("BIRTHDAY", "誕生日", InputMode::Off),
+        column("POST_CODE", "郵便番号", InputMode::Off),
+        column("ADDRESS1", "住所１", InputMode::Hiragana),
+        column("ADDRESS2", "住所２", InputMode::Hiragana),
+        column("TEL", "TEL", InputMode::Off),
+        column("FAX", "FAX", InputMode::Off),
+        column("CARRY_TEL", "携帯電話", InputMode::Off),
+        column("COMPANY", "勤務先", InputMode::Hiragana),
+        column("COMP_POST_CODE", "勤務先郵便番号", InputMode::Off),
+        column("COMPANY_ADDRESS", "勤務先住所", InputMode::Hiragana),
+        column("COMPANY_TEL", "勤務先TEL", InputMode::Off),
+        column("RGIST_DATE", "記載日", InputMode::Off),
+    });
+    customers->setSelectedCellColors(Qt::white, QColor(0x00, 0x00, 0x80)); // navy
+    customers->setRowBackgrounds(infoBackground, Qt::white);
+    customers->setDataSource(m_module.KokyakuDataSource());
+
+    ui->DBGrid1->setSelectedCellColors(Qt::white, QColor(0x00, 0x00, 0x80));
+    ui->DBGrid1->setRowBackgrounds(infoBackground, Qt::white);
+    ui->DBGrid1->setDataSource(m_module.KokJyoDataSource());
+
+    TDBGridKana *family = ui->DBGrid2;
+    DBGridColumn relation = column("ZOKUGARA", "続柄", InputMode::Hiragana);
+    relation.pickList = kRelations;
+    family->setColumns({
+        column("ID", "顧客ｺｰﾄﾞ", InputMode::Off, true),
+        column("KAZOKU_NO", "家族ｺｰﾄﾞ", InputMode::Off, true),
+        column("NAME", "氏名", InputMode::Hiragana),
+        column("KANA", "フリガナ", InputMode::HalfKatakana),
+        column("BIRTHDAY", "誕生日", InputMode::Off),
+        relation,
+    });
+    family->setSelectedCellColors(Qt::white, QColor(0x00, 0x80, 0x80)); // teal
+    family->setRowBackgrounds(infoBackground, Qt::white);
+    family->setDataSource(m_module.KazokuDataSource());
+    family->horizontalHeader()->setStretchLastSection(true);
+
+    ui->Splitter1->setStretchFactor(0, 3);
+    ui->Splitter1->setStretchFactor(1, 1);
+}
+
+void KokJyoForm::setUpMenus()
+{
+    // The key table handles these keys; the menus only show them.
+    const struct {
+        QAction *action;
+        QKeySequence keys;
+    } shown[] = {
+        {ui->EditItem, QKeySequence(Qt::Key_F9)},
+        {ui->SearchItem, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {ui->FindNextItem, QKeySequence(Qt::Key_F3)},
+        {ui->PriorItem, QKeySequence(Qt::Key_F11)},
+        {ui->NextItem, QKeySequence(Qt::Key_F12)},
+        {ui->NextSetItem, QKeySequence(Qt::SHIFT | Qt::Key_F12)},
+        {ui->PriorSetItem, QKeySequence(Qt::SHIFT | Qt::Key_F11)},
+        {ui->FirstItem, QKeySequence(Qt::CTRL | Qt::Key_F11)},
+        {ui->LastItem, QKeySequence(Qt::CTRL | Qt::Key_F12)},
+        {ui->PopCopyItem, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {ui->PopSearchItem, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {ui->PopFindNextItem, QKeySequence(Qt::Key_F3)},
+    };
+    for (const auto &s : shown) {
+        s.action->setShortcut(s.keys);
+        s.action->setShortcutContext(Qt::WidgetShortcut); // active only inside the menu itself
+    }
+
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    m_popup->addActions({ui->PopCopyItem, ui->PopSearchItem, ui->PopFindNextItem, ui->PopFilterItem,
+                         ui->PopFieldFilterItem});
+    m_popup->addSeparator();
+    m_popup->addActions({ui->PopSyasekiItem, ui->PopKazokuItem, ui->PopKokyakuItem, ui->PopInfoItem});
+    m_popup->addSeparator();
+    m_popup->addActions({ui->PopSelectItem, ui->PopInfoSelectItem});
+    ui->DBGrid3->setPopupMenu(m_popup);
+    ui->DBGrid1->setPopupMenu(m_popup);
+}
+
+void KokJyoForm::setUpHints()
+{
+    HintDisplay::setHint(ui->PrnButton, QStringLiteral("印刷形式を指定します"), true);
+    HintDisplay::setHint(ui->SelectButton, QStringLiteral("選択条件フォームを開く"), true);
+    HintDisplay::setHint(ui->KazokuButton, QStringLiteral("家族ﾃﾞｰﾀを開く"), true);
+    HintDisplay::setHint(ui->KokyakuButton, QStringLiteral("単票形式ﾌｫｰﾑを開く"), true);
+    HintDisplay::setHint(ui->SyasekiButton, QStringLiteral("お客様の車籍情報表示"), true);
+    HintDisplay::setHint(ui->InfoButton, QStringLiteral("お客様の情報を入力"), true);
+    ui->DBNavigator1->setHints({QStringLiteral("最初ﾚｺｰﾄﾞ"), QStringLiteral("１つ前のﾚｺｰﾄﾞ"), QStringLiteral("１つ後のﾚｺｰﾄﾞ"),
+                                QStringLiteral("最後ﾚｺｰﾄﾞ")});
+}
+
+void KokJyoForm::wireHandlers()
+{
+    auto on = [this](QAction *action, auto handler) { connect(action, &QAction::triggered, this, guarded(handler)); };
+    auto click = [this](QToolButton *button, auto handler) { connect(button, &QToolButton::clicked, this, guarded(handler)); };
+
+    click(ui->PrnButton, [this] { PrnButtonClick(); });
+    click(ui->SelectButton, [this] { SelectButtonClick(); });
+    click(ui->KazokuButton, [this] { KazokuButtonClick(); });
+    click(ui->KokyakuButton, [this] { KokyakuButtonClick(); });
+    click(ui->SyasekiButton, [this] { SyasekiButtonClick(); });
+    click(ui->InfoButton, [this] { InfoButtonClick(); });
+
+    on(ui->PrintItem, [this] { PrnButtonClick(); });
+    connect(ui->ExitItem, &QAction::triggered, this, &QWidget::close);
+    for (QAction *item : {ui->SyasekiItem, ui->PopSyasekiItem})
+        on(item, [this] { SyasekiButtonClick(); });
+    for (QAction *item : {ui->KazokuItem, ui->PopKazokuItem})
+        on(item, [this] { KazokuButtonClick(); });
+    for (QAction *item : {ui->KokyakuItem, ui->PopKokyakuItem})
+        on(item, [this] { KokyakuButtonClick(); });
+    for (QAction *item : {ui->InfoItem, ui->PopInfoItem})
+        on(item, [this] { InfoButtonClick(); });
+    for (QAction *item : {ui->SelectItem, ui->PopSelectItem})
+        on(item, [this] { SelectButtonClick(); });
+    for (QAction *item : {ui->InfoSelectItem, ui->PopInfoSelectItem})
+        on(item, [this] { InfoSelectItemClick(); });
+    on(ui->EditItem, [this] { EditItemClick(); });
+    on(ui->ViewItem, [this] { ViewItemClick(); });
+    on(ui->PopCopyItem, [this] { CopyPreviousValue(); });
+
+    const struct {
+        QAction *action;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } moves[] = {
+        {ui->PriorItem, Qt::Key_F11, Qt::NoModifier},       {ui->NextItem, Qt::Key_F12, Qt::NoModifier},
+        {ui->NextSetItem, Qt::Key_F12, Qt::ShiftModifier},  {ui->PriorSetItem, Qt::Key_F11, Qt::ShiftModifier},
+        {ui->FirstItem, Qt::Key_F11, Qt::ControlModifier},  {ui->LastItem, Qt::Key_F12, Qt::ControlModifier},
+    };
+    for (const auto &m : moves)
+        on(m.action, [this, key = m.key, modifiers = m.modifiers] { moveRecord(key, modifiers); });
+
+    on(ui->HelpContentsItem, [] { help::showContext(helpContentsContext); });
+    on(ui->HelpSearchItem, [] { help::showKeywordSearch(); });
+    on(ui->VersionItem, [this] { VersionItemClick(); });
+
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) { FocusChanged(old, now); });
+    connect(ui->DBGrid3, &DBGrid::columnEnter, this, [this](int column) { DBGrid3ColEnter(column); });
+    connect(ui->DBGrid3, &DBGrid::columnExit, this, [this](int column) { DBGrid3ColExit(column); });
+    connect(ui->DBGrid2, &DBGrid::columnEnter, this, [this](int column) { DBGrid2ColEnter(column); });
+    connect(ui->DBGrid3, &TDBGridKana::OnCompositionStr, this,
+            [this](QObject *, const QString &value) { runGuarded([&] { DBGrid3CompositionStr(value); }); });
+    connect(ui->DBGrid2, &TDBGridKana::OnCompositionStr, this,
+            [this](QObject *, const QString &value) { runGuarded([&] { DBGrid2CompositionStr(value); }); });
+    connect(ui->DBNavigator1, &DBNavigator::clicked, this, [this](DBNavigator::Button button) { DBNavigator1Click(button); });
+
+    // The edit items follow the state of the table being edited, whatever changed it.
+    for (db::Table *table : {m_module.KokyakuTable(), m_module.KazokuTable()})
+        connect(table, &db::Dataset::stateChanged, this, [this] { updateEditItems(); });
+    connect(m_module.KazokuTable(), &db::Dataset::scrolled, this, [this] {
+        if (m_currentGrid == Grid::Family && isVisible())
+            m_kit->showStatus(2, QStringLiteral("%1ﾚｺｰﾄﾞ中第%2ﾚｺｰﾄﾞ")
+                                     .arg(m_module.KazokuTable()->recordCount())
+                                     .arg(m_module.KazokuTable()->recNo()));
+    });
+}
+
+// ------------------------------------------------------------------------------------------ showing
+
+void KokJyoForm::showModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    connect(this, &KokJyoForm::hidden, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void KokJyoForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        runGuarded([this] { FormActivate(); });
+}
+
+void KokJyoForm::FormActivate()
+{
+    forms::setActiveFormName(kKokJyoForm);
+    DBGrid *current = grid(m_currentGrid);
+    if (!within(QApplication::focusWidget(), current))
+        current->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+DBGrid *KokJyoForm::grid(Grid which) const
+{
+    switch (which) {
+    case Grid::Customer: return ui->DBGrid3;
+    case Grid::Selection: return ui->DBGrid1;
+    case Grid::Family: return ui->DBGrid2;
+    }
+    return ui->DBGrid3;
+}
+
+bool KokJyoForm::isFamilyShown() const
+{
+    return !ui->DBGrid2->isHidden();
+}
+
+bool KokJyoForm::isSelectionShown() const
+{
+    return !ui->DBGrid1->isHidden();
+}
+
+db::Dataset *KokJyoForm::workingDataset() const
+{
+    if (m_currentGrid == Grid::Selection)
+        return m_module.KokJyoQuery();
+    return m_currentTable;
+}
+
+RecordFormKit::Table KokJyoForm::kitTable() const
+{
+    // The selection's rows are moved through but never edited here (see FormKeyDown).
+    if (m_currentGrid == Grid::Selection)
+        return {m_module.KokJyoQuery(), {}, false};
+    if (m_currentTable == m_module.KazokuTable())
+        return {m_currentTable, {}, true}; // an untouched new family row is dropped, not posted
+    return {m_currentTable, {}, false};
+}
+
+// ------------------------------------------------------------------------------------ grid focus
+
+void KokJyoForm::FocusChanged(QWidget *old, QWidget *now)
+{
+    if (!now || now->window() != this)
+        return;
+    const struct {
+        DBGrid *grid;
+        void (KokJyoForm::*enter)();
+    } grids[] = {{ui->DBGrid3, &KokJyoForm::DBGrid3Enter},
+                 {ui->DBGrid1, &KokJyoForm::DBGrid1Enter},
+                 {ui->DBGrid2, &KokJyoForm::DBGrid2Enter}};
+    // A grid is entered when the focus comes from outside it (not from its own cell editor).
+    for (const auto &g : grids) {
+        if (within(now, g.grid) && !within(old, g.grid))
+            runGuarded([&] { (this->*g.enter)(); });
+    }
+}
+
+void KokJyoForm::DBGrid3Enter()
+{
+    m_kit->showStatus(0, QString());
+    m_currentGrid = Grid::Customer;
+    m_currentTable = m_module.KokyakuTable();
+    m_kit->showEditing(m_currentTable->isEditing());
+    if (m_currentTable->isOpen() && m_currentTable->state() != db::DatasetState::Insert)
+        m_kit->showPosition(*m_currentTable);
+    ui->DBNavigator1->setVisibleButtons({DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last,
+                                         DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
+                                         DBNavigator::Cancel});
+    ui->DBNavigator1->setDataSource(m_module.KokyakuDataSource());
+    updateEditItems();
+}
+
+void KokJyoForm::DBGrid1Enter()
+{
+    m_kit->showStatus(0, QString());
+    m_kit->showEditing(false);
+    ui->PopCopyItem->setEnabled(false);
+    m_currentGrid = Grid::Selection;
+    // The navigator moves through the selection; its rows are edited on the card, never here.
+    ui->DBNavigator1->setVisibleButtons({DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last});
+    ui->DBNavigator1->setDataSource(m_module.KokJyoDataSource());
+    updateEditItems();
+}
+
+void KokJyoForm::DBGrid2Enter()
+{
+    m_kit->showStatus(0, QString());
+    m_currentGrid = Grid::Family;
+    m_currentTable = m_module.KazokuTable();
+    m_kit->showEditing(m_currentTable->isEditing());
+    ui->DBNavigator1->setVisibleButtons({DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last,
+                                         DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
+                                         DBNavigator::Cancel});
+    ui->DBNavigator1->setDataSource(m_module.KazokuDataSource());
+    db::Table *family = m_module.KazokuTable();
+    m_kit->showStatus(2, QStringLiteral("%1ﾚｺｰﾄﾞ中第%2ﾚｺｰﾄﾞ").arg(family->recordCount()).arg(family->recNo()));
+    updateEditItems();
+}
+
+// ------------------------------------------------------------------------------------------- keys
+
+bool KokJyoForm::FormKeyDown(QKeyEvent *event, QWidget *target)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (key == Qt::Key_F1 && modifiers == Qt::NoModifier) {
+        runGuarded([] { help::showContext(helpContext); });
+        return true;
+    }
+    if (key == Qt::Key_D && modifiers == Qt::ControlModifier) {
+        runGuarded([this] { CopyPreviousValue(); });
+        return true;
+    }
+    if (key == Qt::Key_F9 && m_currentGrid == Grid::Selection) {
+        msg::info(kSelectionReadOnly);
+        return true;
+    }
+    if (isTypedCharacter(event)) {
+        // The table behind the focused control: the customers in the customer grid, else the family.
+        const bool customerGrid = within(target, ui->DBGrid3);
+        const db::Table *table = customerGrid ? m_module.KokyakuTable() : m_module.KazokuTable();
+        const bool editable = customerGrid || within(target, ui->DBGrid2);
+        if (!editable || !table->isEditing()) {
+            msg::beep();
+            m_kit->showStatus(0, customerGrid ? kCustomerGridPrompt : statustexts::notEditingPrompt());
+            FocusManager::turnIntoEscape(target);
+            return true;
+        }
+    }
+    return false;
+}
+
+void KokJyoForm::moveRecord(int key, Qt::KeyboardModifiers modifiers)
+{
+    db::Dataset *dataset = kitTable().dataset;
+    if (!dataset || !dataset->isOpen())
+        return;
+    const int set = grid(m_currentGrid)->visibleRowCount();
+    if (key == Qt::Key_F11) {
+        if (modifiers == Qt::ControlModifier)
+            dataset->first();
+        else if (modifiers == Qt::ShiftModifier)
+            dataset->moveBy(-set);
+        else
+            dataset->prior();
+    } else {
+        if (modifiers == Qt::ControlModifier)
+            dataset->last();
+        else if (modifiers == Qt::ShiftModifier)
+            dataset->moveBy(set);
+        else
+            dataset->next();
+    }
+}
+
+// -------------------------------------------------------------------------------------- edit mode
+
+void KokJyoForm::EditItemClick()
+{
+    if (m_currentGrid == Grid::Selection) {
+        msg::info(kSelectionReadOnly);
+        updateEditItems();
+        return;
+    }
+    if (!m_currentTable->isEditing())
+        m_kit->toggleEditMode();
+    updateEditItems();
+}
+
+void KokJyoForm::ViewItemClick()
+{
+    if (m_currentGrid != Grid::Selection && m_currentTable->isEditing())
+        m_kit->toggleEditMode();
+    updateEditItems();
+}
+
+void KokJyoForm::updateEditItems()
+{
+    const bool editing = m_currentGrid != Grid::Selection && m_currentTable->isEditing();
+    ui->EditItem->setChecked(editing);
+    ui->ViewItem->setChecked(!editing);
+}
+
+void KokJyoForm::DBNavigator1Click(DBNavigator::Button button)
+{
+    switch (button) {
+    case DBNavigator::Insert:
+        break;
+    case DBNavigator::Edit:
+        m_kit->showStatus(0, statustexts::endEditPrompt());
+        break;
+    default:
+        m_kit->showStatus(0, QString());
+        m_kit->showEditing(false);
+        break;
+    }
+    updateEditItems();
+}
+
+// ---------------------------------------------------------------------------- grid editing aids
+
+void KokJyoForm::DBGrid3ColEnter(int column)
+{
+    if (m_skip) {
+        m_skip = false;
+        return;
+    }
+    const QString field = ui->DBGrid3->columns().at(column).fieldName;
+    if ((field == QLatin1String("ADDRESS1") || field == QLatin1String("COMPANY_ADDRESS"))
+        && m_module.KokyakuTable()->isEditing()) {
+        // An address prefilled from the postal code is continued: the editor opens with the caret at the end.
+        QTimer::singleShot(0, ui->DBGrid3, [grid = ui->DBGrid3, column] {
+            if (grid->selectedIndex() == column)
+                grid->openEditor();
+        });
+    }
+}
+
+void KokJyoForm::DBGrid3ColExit(int column)
+{
+    const QString field = ui->DBGrid3->columns().at(column).fieldName;
+    if ((field == QLatin1String("ADDRESS2") || field == QLatin1String("COMPANY_TEL")) && m_module.KokyakuTable()->isEditing())
+        m_skip = true;
+}
+
+void KokJyoForm::DBGrid2ColEnter(int column)
+{
+    TDBGridKana *grid = ui->DBGrid2;
+    // The two numbers are given by the numbering rule; the selection moves on to the name.
+    if (column == 0 || column == 1) {
+        grid->setSelectedIndex(kFamilyNameColumn);
+        return;
+    }
+    if (grid->columns().at(column).fieldName == QLatin1String("ZOKUGARA") && m_module.KazokuTable()->isEditing()) {
+        QTimer::singleShot(0, grid, [grid, column] {
+            if (grid->selectedIndex() == column)
+                grid->dropDownPickList();
+        });
+    }
+}
+
+void KokJyoForm::DBGrid3CompositionStr(const QString &value)
+{
+    db::Table *customers = m_module.KokyakuTable();
+    if (ui->DBGrid3->selectedFieldName() == QLatin1String("NAME") && customers->isEditing())
+        appendReading(*customers, value);
+}
+
+void KokJyoForm::DBGrid2CompositionStr(const QString &value)
+{
+    db::Table *family = m_module.KazokuTable();
+    if (ui->DBGrid2->selectedFieldName() == QLatin1String("NAME") && family->isEditing())
+        appendReading(*family, value);
+}
+
+// ----------------------------------------------------------------------------------- family grid
+
+void KokJyoForm::KazokuButtonClick()
+{
+    showFamily(!isFamilyShown());
+}
+
+void KokJyoForm::showFamily(bool show)
+{
+    db::Table *family = m_module.KazokuTable();
+    if (show) {
+        // The family of the customer the user sees: the selected row while a selection is shown.
+        family->setMasterSource(isSelectionShown() ? m_module.KokJyoDataSource() : m_module.KokyakuDataSource(),
+                                QStringLiteral("ID"));
+        ui->DBGrid2->show();
+        ui->PopKazokuItem->setText(QStringLiteral("家族ﾃﾞｰﾀを非表示(&K)"));
+    } else {
+        // A family member being typed is settled as leaving the window would.
+        if (!m_kit->settle({family, {}, true})) {
+            show = true;
+        } else {
+            DBGrid *main = grid(isSelectionShown() ? Grid::Selection : Grid::Customer);
+            if (isSelectionShown())
+                DBGrid1Enter();
+            else
+                DBGrid3Enter();
+            ui->PopKazokuItem->setText(QStringLiteral("家族ﾃﾞｰﾀを表示(&K)"));
+            ui->DBGrid2->hide();
+            family->setMasterSource(m_module.KokyakuDataSource(), QStringLiteral("ID"));
+            main->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (QAction *item : {ui->KazokuItem, ui->PopKazokuItem})
+        item->setChecked(show);
+    ui->KazokuButton->setChecked(show);
+}
+
+// ------------------------------------------------------------------------------- other windows
+
+qint32 KokJyoForm::customerIdOnScreen() const
+{
+    db::Dataset *rows = isSelectionShown() ? static_cast<db::Dataset *>(m_module.KokJyoQuery()) : m_module.KokyakuTable();
+    if (!rows->isOpen() || rows->isEmpty())
+        return 0;
+    return rows->fieldByName(QStringLiteral("ID"))->asInteger();
+}
+
+QString KokJyoForm::customerNameOnScreen() const
+{
+    db::Dataset *rows = isSelectionShown() ? static_cast<db::Dataset *>(m_module.KokJyoQuery()) : m_module.KokyakuTable();
+    if (!rows->isOpen() || rows->isEmpty())
+        return {};
+    db::Field *name = rows->findField(QStringLiteral("NAME"));
+    return name ? name->asString() : QString();
+}
+
+bool KokJyoForm::positionOnCustomer()
+{
+    db::Table *customers = m_module.KokyakuTable();
+    if (!isSelectionShown())
+        return true;
+    const qint32 id = customerIdOnScreen();
+    if (id == 0 || !customers->locate(QStringLiteral("ID"), id)) {
+        msg::info(QStringLiteral("選択された顧客は顧客データにありません。"));
+        return false;
+    }
+    return true;
+}
+
+void KokJyoForm::KokyakuButtonClick()
+{
+    if (!positionOnCustomer())
+        return;
+    {
+        const forms::ActiveFormScope card(QStringLiteral("KokyakuForm"));
+        windows::open(windows::Window::CustomerEntry);
+    }
+    forms::setActiveFormName(kKokJyoForm);
+}
+
+void KokJyoForm::InfoButtonClick()
+{
+    db::Table *customers = m_module.KokyakuTable();
+    if (!isSelectionShown())
+        m_kit->save({customers, {}, false});
+    if (customers->isEditing() || !positionOnCustomer())
+        return;
+    const QString name = customers->fieldByName(QStringLiteral("NAME"))->asString();
+    if (!windows::has(windows::Window::InterestFlags)) {
+        windows::open(windows::Window::InterestFlags, {{}, name});
+        return;
+    }
+    db::Table *info = m_module.InfoTable();
+    if (info->locate(QStringLiteral("ID"), customers->fieldByName(QStringLiteral("ID"))->asInteger()))
+        info->edit();
+    else
+        info->append(); // takes the ID through its link to the customers
+    windows::open(windows::Window::InterestFlags, {{}, name});
+    forms::setActiveFormName(kKokJyoForm);
+}
+
+void KokJyoForm::SyasekiButtonClick()
+{
+    const qint32 id = customerIdOnScreen();
+    // A moped wins over a bicycle, a bicycle over a motorcycle.
+    const struct {
+        db::Table *table;
+        windows::VehiclePage page;
+    } kinds[] = {{m_module.BikeTable(), windows::VehiclePage::Gen},
+                 {m_module.BICYCLETable(), windows::VehiclePage::Jiten},
+                 {m_module.BigBikeTable(), windows::VehiclePage::Kentuki}};
+    const windows::VehiclePage *page = nullptr;
+    for (const auto &kind : kinds) {
+        if (!page && id != 0 && kind.table->isOpen()
+            && !kind.table->lookup(QStringLiteral("ID"), {id}, QStringLiteral("ID")).isNull())
+            page = &kind.page;
+    }
+    if (!page) {
+        msg::show(msg::Kind::Information, QStringLiteral("車両の登録はありません"), msg::Buttons::Ok);
+        return;
+    }
+    windows::Request request{*page, customerNameOnScreen(), id};
+    windows::open(windows::Window::VehicleBrowser, request);
+}
+
+// ----------------------------------------------------------------------------- selection windows
+
+void KokJyoForm::SelectButtonClick()
+{
+    if (m_flagsOpen) {
+        windows::open(windows::Window::FlagSelection); // brought to the front
+        setSelectionItems();
+        return;
+    }
+    if (windows::open(windows::Window::PredefinedSelection)) {
+        m_predefinedOpen = true;
+        if (isFamilyShown())
+            showFamily(false);
+    }
+    setSelectionItems();
+}
+
+void KokJyoForm::InfoSelectItemClick()
+{
+    if (!m_predefinedOpen && windows::open(windows::Window::FlagSelection))
+        m_flagsOpen = true;
+    setSelectionItems();
+}
+
+void KokJyoForm::setSelectionItems()
+{
+    for (QAction *item : {ui->SelectItem, ui->PopSelectItem}) {
+        item->setChecked(m_predefinedOpen);
+        item->setEnabled(!m_flagsOpen);
+    }
+    for (QAction *item : {ui->InfoSelectItem, ui->PopInfoSelectItem}) {
+        item->setChecked(m_flagsOpen);
+        item->setEnabled(!m_predefinedOpen);
+    }
+}
+
+void KokJyoForm::selectionWindowClosed(SelectionWindow window)
+{
+    (window == SelectionWindow::Predefined ? m_predefinedOpen : m_flagsOpen) = false;
+    setSelectionItems();
+}
+
+void KokJyoForm::showSelection(const QString &title)
+{
+    setWindowTitle(title);
+    ui->DBGrid3->hide();
+    ui->DBGrid1->show();
+    DBGrid1Enter();
+    if (isFamilyShown())
+        m_module.KazokuTable()->setMasterSource(m_module.KokJyoDataSource(), QStringLiteral("ID"));
+    ui->DBGrid1->setFocus(Qt::OtherFocusReason);
+}
+
+void KokJyoForm::releaseSelection()
+{
+    setWindowTitle(caption());
+    ui->DBGrid1->hide();
+    ui->DBGrid3->show();
+    m_module.KazokuTable()->setMasterSource(m_module.KokyakuDataSource(), QStringLiteral("ID"));
+    DBGrid3Enter();
+    ui->DBGrid3->setFocus(Qt::OtherFocusReason);
+}
+
+DBGrid *KokJyoForm::selectionGrid() const
+{
+    return ui->DBGrid1;
+}
+
+// ---------------------------------------------------------------------------------- print, help
+
+void KokJyoForm::PrnButtonClick()
+{
+    printers::check();
+    QString alias;
+    {
+        msg::BusyCursor busy;
+        // The rows the user sees: the selection while one is shown, otherwise every customer.
+        db::Dataset *rows = isSelectionShown() ? static_cast<db::Dataset *>(m_module.KokJyoQuery()) : m_module.KokyakuTable();
+        db::BatchMove *move = m_module.PrnBatchMove();
+        move->setSource(rows);
+        move->setMode(db::BatchMode::Copy);
+        move->execute();
+        alias = m_module.aliasName();
+    }
+    m_reportCall(0, alias, kKokJyoForm, windowTitle(), printers::currentIndex());
+}
+
+void KokJyoForm::VersionItemClick()
+{
+    VersionForm::showModal(this);
+}
+
+// ------------------------------------------------------------------------------- previous value
+
+void KokJyoForm::CopyPreviousValue()
+{
+    db::Table *table = m_currentTable;
+    if (!table->isEditing()) {
+        msg::beep();
+        msg::info(QStringLiteral("編集モードではありません、編集モード[F9を押す]にしてから始めてください"));
+        return;
+    }
+    DBGrid *current = grid(m_currentTable == m_module.KazokuTable() ? Grid::Family : Grid::Customer);
+    const QString field = current->selectedFieldName();
+    if (field.isEmpty() || current->columns().at(current->selectedIndex()).readOnly)
+        return;
+    const std::optional<QVariant> value = m_module.previousValue(table, -1, field);
+    if (!value) {
+        msg::info(QStringLiteral("手前のレコードがありません"));
+        return;
+    }
+    table->fieldByName(field)->setValue(*value);
+}
+
+// -------------------------------------------------------------------------------- closing, hiding
+
+void KokJyoForm::closeEvent(QCloseEvent *event)
+{
+    if (!closeQuery()) {
+        event->ignore();
+        return;
+    }
+    forms::setActiveFormName(QString());
+    m_currentGrid = Grid::Customer;
+    m_currentTable = m_module.KokyakuTable();
+    runGuarded([this] { clearFilters(); });
+    event->accept();
+}
+
+bool KokJyoForm::closeQuery()
+{
+    // Whichever table is being edited: the customer, and a family member being typed.
+    return m_kit->settle({m_module.KokyakuTable(), {}, false}) && m_kit->settle({m_module.KazokuTable(), {}, true});
+}
+
+void KokJyoForm::clearFilters()
+{
+    for (db::Dataset *dataset : std::initializer_list<db::Dataset *>{m_module.KokyakuTable(), m_module.KazokuTable(),
+                                                                      m_module.KokJyoQuery()}) {
+        if (dataset->isFiltered())
+            dataset->setFiltered(false);
+        dataset->setFilter(QString());
+    }
+    for (QAction *item : {ui->FilterItem, ui->PopFilterItem}) {
+        item->setText(QStringLiteral("ﾌｨﾙﾀ(&F).."));
+        item->setChecked(false);
+    }
+    for (QAction *item : {ui->FieldFilterItem, ui->PopFieldFilterItem})
+        item->setEnabled(true);
+    for (QAction *item : {ui->FindNextItem, ui->PopFindNextItem})
+        item->setEnabled(false);
+}
+
+void KokJyoForm::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    if (event->spontaneous())
+        return; // minimised
+    m_predefinedOpen = m_flagsOpen = false;
+    setSelectionItems();
+    for (QAction *item : {ui->SelectItem, ui->PopSelectItem, ui->InfoSelectItem, ui->PopInfoSelectItem})
+        item->setEnabled(true);
+    setWindowTitle(caption());
+    ui->DBGrid1->hide();
+    ui->DBGrid3->show();
+    m_currentGrid = Grid::Customer;
+    m_currentTable = m_module.KokyakuTable();
+    runGuarded([this] {
+        clearFilters();
+        m_module.KazokuTable()->setMasterSource(m_module.KokyakuDataSource(), QStringLiteral("ID"));
+    });
+    Q_EMIT hidden();
+}

@@ -1,0 +1,428 @@
+#include "bikemodule.h"
+#include "datatest.h"
+#include "dbgrid.h"
+#include "dbnavigator.h"
+#include "formsite.h"
+#include "kokjyoform.h"
+#include "statusbar.h"
+#include "windowregistry.h"
+
+#include "field.h"
+#include "query.h"
+#include "table.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString kNotEditing = QStringLiteral("編集モードではありません，編集モードにするには Ｆ９を押してください");
+const QString kNotEditingCustomers =
+    QStringLiteral("編集モードではありません，編集モードにするには Editボタンか Ｆ９を押してください");
+const QString kEndEdit = QStringLiteral("編集モード終了するには Ｆ９を押してください");
+
+class KokJyoFormTest : public DataTest {
+protected:
+    ~KokJyoFormTest() override
+    {
+        for (auto window : {windows::Window::CustomerEntry, windows::Window::VehicleBrowser, windows::Window::InterestFlags,
+                            windows::Window::PredefinedSelection, windows::Window::FlagSelection})
+            windows::add(window, {});
+        m_form.reset();
+    }
+
+    KokJyoForm &form()
+    {
+        if (!m_form)
+            m_form = std::make_unique<KokJyoForm>(module());
+        return *m_form;
+    }
+    template <typename T>
+    T *child(const char *name) { return form().findChild<T *>(QString::fromLatin1(name)); }
+    QAction *item(const char *name) { return child<QAction>(name); }
+    DBGrid *customerGrid() { return child<DBGrid>("DBGrid3"); }
+    DBGrid *selectionGrid() { return child<DBGrid>("DBGrid1"); }
+    DBGrid *familyGrid() { return child<DBGrid>("DBGrid2"); }
+    db::Table *customers() { return module().KokyakuTable(); }
+    db::Table *family() { return module().KazokuTable(); }
+    db::Query *selection() { return module().KokJyoQuery(); }
+    QString panel(int n) { return child<StatusBar>("StatusBar1")->panelText(n); }
+
+    // Customers 1..count named 顧客<n>; customer n has n % 3 family members.
+    void addCustomers(int count)
+    {
+        for (int id = 1; id <= count; ++id) {
+            sql(QStringLiteral("INSERT INTO KOKYAKU (ID, NAME, ADDRESS1) VALUES (:ID, :N, '浜松市中区元城町1')"),
+                {{QStringLiteral("ID"), id}, {QStringLiteral("N"), QStringLiteral("顧客%1").arg(id)}});
+            for (int member = 1; member <= id % 3; ++member)
+                sql(QStringLiteral("INSERT INTO KAZOKU (ID, KAZOKU_NO, NAME) VALUES (:ID, :K, :N)"),
+                    {{QStringLiteral("ID"), id}, {QStringLiteral("K"), member},
+                     {QStringLiteral("N"), QStringLiteral("家族%1-%2").arg(id).arg(member)}});
+        }
+        customers()->refresh();
+        family()->refresh();
+    }
+
+    void show()
+    {
+        form().resize(900, 600);
+        form().show();
+        form().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+    }
+
+    // As a selection window does: the query holds its result and the browser shows it.
+    void showSelection(const QString &where)
+    {
+        selection()->close();
+        selection()->setSql(QStringLiteral("SELECT ID, NAME, KANA, ADDRESS1 FROM KOKYAKU WHERE ") + where);
+        selection()->open();
+        form().showSelection(QStringLiteral("誕生日の選択"));
+    }
+
+    // The "家族" button: shows or hides the family grid.
+    void toggleFamily() { QTest::mouseClick(child<QToolButton>("KazokuButton"), Qt::LeftButton); }
+
+    QWidget *focused() { return QApplication::focusWidget(); }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(focused(), k, mods); }
+    void focus(DBGrid *grid)
+    {
+        grid->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(focused(), grid);
+    }
+
+private:
+    std::unique_ptr<KokJyoForm> m_form;
+};
+
+TEST_F(KokJyoFormTest, F9StartsEditingAndARefusedPostKeepsTheRecordInEditMode)
+{
+    addCustomers(3);
+    show();
+    focus(customerGrid());
+    EXPECT_TRUE(item("ViewItem")->isChecked());
+
+    key(Qt::Key_F9);
+    EXPECT_EQ(customers()->state(), db::DatasetState::Edit);
+    EXPECT_EQ(panel(0), kEndEdit);
+    EXPECT_EQ(panel(1), QStringLiteral("編集"));
+    EXPECT_TRUE(item("EditItem")->isChecked());
+    EXPECT_FALSE(item("ViewItem")->isChecked());
+
+    // The name emptied in its cell: the data module refuses the post, and edit mode stays.
+    customerGrid()->setSelectedIndex(1);
+    key(Qt::Key_F2);
+    ASSERT_TRUE(customerGrid()->isEditorOpen());
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
+    key(Qt::Key_F9);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("氏名が未入力です"));
+    EXPECT_EQ(customers()->state(), db::DatasetState::Edit);
+    EXPECT_EQ(panel(0), kEndEdit);
+    EXPECT_EQ(panel(1), QStringLiteral("編集"));
+    EXPECT_TRUE(item("EditItem")->isChecked());
+
+    customers()->fieldByName("NAME")->setAsString(QStringLiteral("新しい名前"));
+    key(Qt::Key_F9);
+    EXPECT_EQ(customers()->state(), db::DatasetState::Browse);
+    EXPECT_EQ(panel(0), QString());
+    EXPECT_EQ(panel(1), QString());
+    EXPECT_TRUE(item("ViewItem")->isChecked());
+    customers()->refresh();
+    EXPECT_TRUE(customers()->locate("NAME", QStringLiteral("新しい名前")));
+}
+
+TEST_F(KokJyoFormTest, TypingOutsideEditModeIsRefusedInBothGridsWithTheirPrompts)
+{
+    addCustomers(2);
+    show();
+    focus(customerGrid());
+    customerGrid()->setSelectedIndex(1);
+    messages.clear();
+    QTest::keyClicks(focused(), QStringLiteral("x"));
+    EXPECT_EQ(panel(0), kNotEditingCustomers);
+    EXPECT_EQ(messages.beeps().size(), 1);
+    EXPECT_FALSE(customerGrid()->isEditorOpen());
+    EXPECT_EQ(customers()->fieldByName("NAME")->asString(), QStringLiteral("顧客1"));
+
+    toggleFamily();
+    ASSERT_TRUE(form().isFamilyShown());
+    focus(familyGrid());
+    EXPECT_EQ(form().currentTable(), family());
+    EXPECT_EQ(panel(2), QStringLiteral("1ﾚｺｰﾄﾞ中第1ﾚｺｰﾄﾞ"));
+    QTest::keyClicks(focused(), QStringLiteral("y"));
+    key(Qt::Key_Delete);
+    EXPECT_EQ(panel(0), kNotEditing);
+    EXPECT_EQ(messages.beeps().size(), 3);
+    EXPECT_EQ(family()->fieldByName("NAME")->asString(), QStringLiteral("家族1-1"));
+    EXPECT_EQ(family()->recordCount(), 1);
+
+    // In edit mode the same key reaches the family member's name.
+    key(Qt::Key_F9);
+    ASSERT_EQ(family()->state(), db::DatasetState::Edit);
+    familyGrid()->setSelectedIndex(2);
+    key(Qt::Key_F2);
+    key(Qt::Key_End);
+    QTest::keyClicks(focused(), QStringLiteral("z"));
+    key(Qt::Key_F9);
+    EXPECT_EQ(family()->state(), db::DatasetState::Browse);
+    EXPECT_EQ(family()->fieldByName("NAME")->asString(), QStringLiteral("家族1-1z"));
+}
+
+TEST_F(KokJyoFormTest, SetKeysMoveByTheVisibleRows)
+{
+    addCustomers(120);
+    show();
+    focus(customerGrid());
+    const int rows = customerGrid()->visibleRowCount();
+    ASSERT_GT(rows, 5);
+    // Every visible row is a whole row of the grid.
+    EXPECT_LE(rows * customerGrid()->verticalHeader()->defaultSectionSize(), customerGrid()->viewport()->height());
+
+    key(Qt::Key_F12, Qt::ShiftModifier);
+    EXPECT_EQ(customers()->recNo(), 1 + rows);
+    item("NextSetItem")->trigger();
+    EXPECT_EQ(customers()->recNo(), 1 + 2 * rows);
+    key(Qt::Key_F11, Qt::ShiftModifier);
+    EXPECT_EQ(customers()->recNo(), 1 + rows);
+    key(Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_EQ(customers()->recNo(), 120);
+    EXPECT_EQ(panel(2), QStringLiteral("120ﾚｺｰﾄﾞ中,第 120ﾚｺｰﾄﾞ"));
+    key(Qt::Key_F11, Qt::ControlModifier | Qt::AltModifier); // not exactly Ctrl: one record back
+    EXPECT_EQ(customers()->recNo(), 119);
+    item("FirstItem")->trigger();
+    EXPECT_EQ(customers()->recNo(), 1);
+}
+
+TEST_F(KokJyoFormTest, WhileASelectionIsShownTheCommandsActOnTheSelectedCustomer)
+{
+    addCustomers(6);
+    show();
+    // The customer table stands elsewhere: the user sees only the selection.
+    customers()->last();
+    showSelection(QStringLiteral("ID IN (2, 4, 5)"));
+    EXPECT_EQ(form().windowTitle(), QStringLiteral("誕生日の選択"));
+    EXPECT_TRUE(customerGrid()->isHidden());
+    EXPECT_EQ(form().currentGrid(), KokJyoForm::Grid::Selection);
+    EXPECT_EQ(form().workingDataset(), selection());
+
+    toggleFamily();
+    ASSERT_TRUE(form().isFamilyShown());
+    EXPECT_EQ(familyGrid()->model()->rowCount(), 2); // customer 2's family
+    key(Qt::Key_F12);                                 // the selection moves, not the customer table
+    EXPECT_EQ(selection()->fieldByName("ID")->asInteger(), 4);
+    EXPECT_EQ(customers()->fieldByName("ID")->asInteger(), 6);
+    EXPECT_EQ(familyGrid()->model()->rowCount(), 1);
+    EXPECT_EQ(family()->fieldByName("NAME")->asString(), QStringLiteral("家族4-1"));
+
+    // Its rows are not edited here: nothing unseen changes.
+    focus(selectionGrid());
+    key(Qt::Key_F9);
+    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("選択結果は編集できません")));
+    EXPECT_EQ(customers()->state(), db::DatasetState::Browse);
+    EXPECT_EQ(selection()->state(), db::DatasetState::Browse);
+
+    // The card opens on the selected customer.
+    qint32 onCard = 0;
+    windows::add(windows::Window::CustomerEntry, [&](const windows::Request &) {
+        onCard = customers()->fieldByName("ID")->asInteger();
+        EXPECT_EQ(forms::activeFormName(), QStringLiteral("KokyakuForm"));
+        return true;
+    });
+    item("PopKokyakuItem")->trigger();
+    EXPECT_EQ(onCard, 4);
+    EXPECT_EQ(forms::activeFormName(), QStringLiteral("KokJyoForm"));
+
+    // Hiding the family puts its link back on the customer table.
+    toggleFamily();
+    ASSERT_FALSE(form().isFamilyShown());
+    EXPECT_EQ(item("PopKazokuItem")->text(), QStringLiteral("家族ﾃﾞｰﾀを表示(&K)"));
+    EXPECT_EQ(family()->masterSource(), module().KokyakuDataSource());
+    customers()->locate("ID", 5);
+    EXPECT_EQ(family()->recordCount(), 2);
+
+    form().releaseSelection();
+    EXPECT_EQ(form().windowTitle(), QStringLiteral("顧客情報"));
+    EXPECT_FALSE(customerGrid()->isHidden());
+    EXPECT_EQ(form().currentGrid(), KokJyoForm::Grid::Customer);
+}
+
+TEST_F(KokJyoFormTest, ClosingSwitchesEveryFilterOffAndAsksAboutAFamilyMemberBeingTyped)
+{
+    addCustomers(5);
+    show();
+    customers()->setFilter(QStringLiteral("NAME='顧客3'"));
+    customers()->setFiltered(true);
+    family()->setFilter(QStringLiteral("KAZOKU_NO='2'"));
+    family()->setFiltered(true);
+    ASSERT_EQ(customers()->recordCount(), 1);
+
+    // A family member typed but not posted: the close question covers it.
+    toggleFamily();
+    ASSERT_TRUE(form().isFamilyShown());
+    focus(familyGrid());
+    key(Qt::Key_F9);
+    family()->fieldByName("NAME")->setAsString(QStringLiteral("変更"));
+    messages.queue(msg::Answer::Cancel);
+    form().close();
+    EXPECT_EQ(messages.lastText(), QStringLiteral("データを保存しますか？"));
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_EQ(family()->state(), db::DatasetState::Insert); // customer 3 had no family
+
+    messages.queue(msg::Answer::No);
+    form().close();
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_EQ(messages.unanswered(), 0);
+    EXPECT_EQ(family()->state(), db::DatasetState::Browse);
+    db::Query typed(module().Database1());
+    typed.setSql(QStringLiteral("SELECT ID FROM KAZOKU WHERE NAME = '変更'"));
+    typed.open();
+    EXPECT_TRUE(typed.isEmpty());
+    EXPECT_FALSE(customers()->isFiltered());
+    EXPECT_FALSE(family()->isFiltered());
+    EXPECT_EQ(customers()->filter(), QString());
+    EXPECT_EQ(forms::activeFormName(), QString());
+    EXPECT_FALSE(item("FilterItem")->isChecked());
+    EXPECT_TRUE(item("FieldFilterItem")->isEnabled());
+
+    show();
+    EXPECT_EQ(customers()->recordCount(), 5);
+    EXPECT_EQ(customerGrid()->model()->rowCount(), 5);
+    EXPECT_EQ(forms::activeFormName(), QStringLiteral("KokJyoForm"));
+}
+
+TEST_F(KokJyoFormTest, PrintCopiesTheRowsOnScreenAndCallsTheReportModule)
+{
+    addCustomers(4);
+    struct Call {
+        int kind;
+        QString alias, form, caption;
+        int printer;
+    };
+    QList<Call> calls;
+    QList<int> printed;
+    form().setReportCall([&](std::int16_t kind, const QString &alias, const QString &caller, const QString &caption, int printer) {
+        calls.append({kind, alias, caller, caption, printer});
+        db::Table *prn = module().PrnTable();
+        prn->close();
+        prn->open();
+        printed.append(prn->recordCount());
+        prn->close();
+    });
+    show();
+    QTest::mouseClick(child<QToolButton>("PrnButton"), Qt::LeftButton);
+    showSelection(QStringLiteral("ID >= 3"));
+    // The family grid current: still the selection the user sees.
+    toggleFamily();
+    ASSERT_TRUE(form().isFamilyShown());
+    focus(familyGrid());
+    item("PrintItem")->trigger();
+
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(printed, (QList<int>{4, 2}));
+    EXPECT_EQ(calls[0].kind, 0);
+    EXPECT_EQ(calls[0].alias, QStringLiteral("Vova"));
+    EXPECT_EQ(calls[0].form, QStringLiteral("KokJyoForm"));
+    EXPECT_EQ(calls[0].caption, QStringLiteral("顧客情報"));
+    EXPECT_EQ(calls[0].printer, -1);
+    EXPECT_EQ(calls[1].caption, QStringLiteral("誕生日の選択"));
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(KokJyoFormTest, TheCustomerNumberCannotBeTypedOver)
+{
+    addCustomers(2);
+    show();
+    focus(customerGrid());
+    key(Qt::Key_F9);
+    customerGrid()->setSelectedIndex(0);
+    key(Qt::Key_F2);
+    QTest::keyClicks(focused(), QStringLiteral("9"));
+    EXPECT_FALSE(customerGrid()->isEditorOpen());
+    key(Qt::Key_F9);
+    EXPECT_EQ(customers()->fieldByName("ID")->asInteger(), 1);
+    EXPECT_EQ(customerGrid()->model()->flags(customerGrid()->model()->index(0, 0)) & Qt::ItemIsEditable, Qt::NoItemFlags);
+}
+
+TEST_F(KokJyoFormTest, AddressColumnsOpenTheirEditorUnlessTheUserComesBackFromTheNextColumn)
+{
+    addCustomers(1);
+    show();
+    focus(customerGrid());
+    key(Qt::Key_F9);
+    customerGrid()->setSelectedIndex(4); // POST_CODE
+    key(Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(customerGrid()->selectedFieldName(), QStringLiteral("ADDRESS1"));
+    EXPECT_TRUE(customerGrid()->isEditorOpen());
+
+    customerGrid()->setSelectedIndex(6); // ADDRESS2, then back
+    customerGrid()->setSelectedIndex(5);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(customerGrid()->isEditorOpen());
+    key(Qt::Key_Escape);
+}
+
+TEST_F(KokJyoFormTest, VehiclesOpenOnTheFirstKindTheCustomerHas)
+{
+    addCustomers(3);
+    sql(QStringLiteral("INSERT INTO BICYCLE (TOUROKU_NO, ID) VALUES ('B-1', 2)"));
+    sql(QStringLiteral("INSERT INTO VOVA (SYASEKI_NO, TOUROKU_DATE, ID) VALUES ('G-1', '2020-01-01', 2)"));
+    sql(QStringLiteral("INSERT INTO BIGBIKE (SYATAI_NO, SYARYOU_NO, TOUROKU_DATE, ID) VALUES ('K-1', 'K', '2020-01-01', 3)"));
+    for (db::Table *t : {module().BikeTable(), module().BICYCLETable(), module().BigBikeTable()})
+        t->refresh();
+    QList<windows::Request> opened;
+    windows::add(windows::Window::VehicleBrowser, [&](const windows::Request &r) {
+        opened.append(r);
+        return true;
+    });
+    show();
+    for (int id : {1, 2, 3}) {
+        customers()->locate("ID", id);
+        QTest::mouseClick(child<QToolButton>("SyasekiButton"), Qt::LeftButton);
+    }
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("車両の登録はありません")});
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].page, windows::VehiclePage::Gen);
+    EXPECT_EQ(opened[0].customerId, 2);
+    EXPECT_EQ(opened[1].page, windows::VehiclePage::Kentuki);
+    EXPECT_EQ(opened[1].customerName, QStringLiteral("顧客3"));
+}
+
+TEST_F(KokJyoFormTest, OnlyOneSelectionWindowIsOpenAtATime)
+{
+    int predefined = 0, flags = 0;
+    windows::add(windows::Window::PredefinedSelection, [&](const windows::Request &) { return ++predefined, true; });
+    windows::add(windows::Window::FlagSelection, [&](const windows::Request &) { return ++flags, true; });
+    show();
+    item("InfoSelectItem")->trigger();
+    EXPECT_TRUE(item("PopInfoSelectItem")->isChecked());
+    EXPECT_FALSE(item("SelectItem")->isEnabled());
+    // "選択" brings the open flag selection to the front instead.
+    QTest::mouseClick(child<QToolButton>("SelectButton"), Qt::LeftButton);
+    EXPECT_EQ(predefined, 0);
+    EXPECT_EQ(flags, 2);
+
+    form().selectionWindowClosed(SelectionHost::SelectionWindow::Flags);
+    EXPECT_FALSE(item("InfoSelectItem")->isChecked());
+    EXPECT_TRUE(item("PopSelectItem")->isEnabled());
+    item("PopSelectItem")->trigger();
+    EXPECT_EQ(predefined, 1);
+    EXPECT_TRUE(item("SelectItem")->isChecked());
+    EXPECT_FALSE(item("PopInfoSelectItem")->isEnabled());
+    item("InfoSelectItem")->trigger(); // ignored while the other one is open
+    EXPECT_EQ(flags, 2);
+
+    // Closing the browser lets go of both.
+    form().close();
+    for (const char *name : {"SelectItem", "PopSelectItem", "InfoSelectItem", "PopInfoSelectItem"}) {
+        EXPECT_FALSE(item(name)->isChecked()) << name;
+        EXPECT_TRUE(item(name)->isEnabled()) << name;
+    }
+}
+
+} // namespace
