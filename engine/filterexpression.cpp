@@ -129,6 +129,8 @@ private:
     QString comparison()
     {
         skipSpace();
+        if (keyword("contains"))
+            return QStringLiteral("CONTAINS");
         for (const char *op : {"<>", "!=", "<=", ">=", "=", "<", ">"}) {
             const QString o = QString::fromLatin1(op);
             if (m_text.mid(m_pos, o.size()) == o) {
@@ -177,6 +179,11 @@ private:
                 return column + QLatin1String(" IS NULL");
             if (op == QLatin1String("<>"))
                 return column + QLatin1String(" IS NOT NULL");
+        }
+        if (op == QLatin1String("CONTAINS")) {
+            // The value is looked for as it is, with no pattern characters: instr, not LIKE.
+            values.append(value);
+            return QStringLiteral("instr(CAST(%1 AS TEXT), ?) > 0").arg(column);
         }
         const bool textual = type == FieldType::String || type == FieldType::Memo || type == FieldType::Unknown;
         if (textual && op == QLatin1String("=") && value.endsWith(QLatin1Char('*'))) {

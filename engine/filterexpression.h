@@ -13,8 +13,10 @@
 //   POST_CODE='430*'       prefix match: every text that begins with "430"
 //   BIRTHDAY='1970/01/02'  a date, written "yyyy/mm/dd" (or ISO); ID='12' an integer
 //   MEMO=''                null
+//   NAME contains '田'     the value anywhere in the field (case-sensitive, no pattern characters)
 //   ID>='10' and NAME<>'x' comparisons joined by and / or, with parentheses
-// Field names may be quoted ("SIZE") or bracketed ([SIZE]).
+// Field names may be quoted ("SIZE") or bracketed ([SIZE]). A quote inside a quoted value is doubled:
+// NAME='O''Brien'. Every value is bound to the statement, never written into it.
 namespace db {
 
 struct FilterSql {
