@@ -5,6 +5,7 @@
 #include "commandguard.h"
 #include "customerchooser.h"
 #include "errors.h"
+#include "findkform.h"
 #include "homestart.h"
 #include "formregistration.h"
 #include "japanese.h"
@@ -20,6 +21,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <memory>
 
 namespace {
 
@@ -90,6 +93,13 @@ int runBike(int argc, char *argv[])
         kokJyoForm->setWindowTitle(KokJyoForm::caption());
         kokJyoForm->showModal();
         return true;
+    });
+    // The customer search: created on first use and kept; it answers whether a customer was chosen.
+    std::unique_ptr<FindKForm> findKForm;
+    const windows::Registration customerSearch(windows::Window::CustomerSearch, [&](const windows::Request &) {
+        if (!findKForm)
+            findKForm = std::make_unique<FindKForm>(module, &mainForm);
+        return findKForm->chooseCustomer();
     });
 
     const bool sample = startsOnSampleData(QCoreApplication::arguments());
