@@ -79,12 +79,17 @@ FindKForm::FindKForm(BikeModule &module, QWidget *parent)
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
     m_grid->setDataSource(module.KokyakuDataSource());
     QList<DBGridColumn> columns;
-    for (const auto &[field, title] : {std::pair{"ID", "ID"}, {"NAME", "氏　名"}, {"KANA", "フリガナ"}, {"POST_CODE", "郵便番号"},
-                                       {"ADDRESS1", "住所１"}, {"ADDRESS2", "住所２"}, {"TEL", "TEL"}, {"FAX", "FAX"},
-                                       {"COMPANY", "勤め先"}}) {
+    const struct {
+        const char *field, *title;
+        int width; // half-width characters
+    } gridColumns[] = {{"ID", "ID", 6}, {"NAME", "氏　名", 16}, {"KANA", "フリガナ", 16}, {"POST_CODE", "郵便番号", 9},
+                       {"ADDRESS1", "住所１", 30}, {"ADDRESS2", "住所２", 20}, {"TEL", "TEL", 13}, {"FAX", "FAX", 13},
+                       {"COMPANY", "勤め先", 20}};
+    for (const auto &c : gridColumns) {
         DBGridColumn column;
-        column.fieldName = QString::fromLatin1(field);
-        column.title = QString::fromUtf8(title);
+        column.fieldName = QString::fromLatin1(c.field);
+        column.title = QString::fromUtf8(c.title);
+        column.width = m_grid->fontMetrics().horizontalAdvance(QString(c.width, QLatin1Char('0'))) + 12;
         column.readOnly = true;
         columns.append(column);
     }
@@ -116,7 +121,7 @@ FindKForm::FindKForm(BikeModule &module, QWidget *parent)
     layout->addWidget(group);
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
-    resize(760, 420);
+    resize(900, 460);
 
     m_focus = new FocusManager(this);
     m_focus->setKeyHandler([this](QKeyEvent *event, QWidget *target) { return gridKey(event, target); });
