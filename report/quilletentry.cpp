@@ -1,10 +1,17 @@
-#include "commandguard.h"
-#include "errors.h"
-#include "messages.h"
 #include "moduleapi.h"
+#include "prnform.h"
 
-// The print module is not part of this version yet: its entry point tells the user so.
-BIKE_MODULE_EXPORT void PrnRep(std::int16_t, const char *, const char *, const char *, int)
+#include <QString>
+
+// The print module's entry point: the caller has copied the records to print into Print.DB of the
+// alias's database. Nothing escapes: failures are shown by the module.
+BIKE_MODULE_EXPORT void PrnRep(std::int16_t kind, const char *alias, const char *callerForm, const char *caption,
+                               int printerIndex)
 {
-    runGuarded([] { msg::info(QStringLiteral("「印刷」モジュールはまだ作成されていません。")); });
+    try {
+        quillet::runPrnRep(kind, QString::fromUtf8(alias), QString::fromUtf8(callerForm), QString::fromUtf8(caption),
+                           printerIndex);
+    } catch (...) {
+        // runPrnRep guards itself; this only keeps a failure of the conversions above inside the module.
+    }
 }

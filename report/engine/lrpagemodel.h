@@ -9,6 +9,9 @@ public:
     virtual int recordCount() const = 0;
     // Makes record recordNo (from 1) current; beyond the last record the source is at its end.
     virtual void moveTo(int recordNo) = 0;
+    // Whether record recordNo exists; a source that can tell without counting every record says so
+    // here, so that the first page of a large table shows without a count.
+    virtual bool hasRecord(int recordNo) const { return recordNo >= 1 && recordNo <= recordCount(); }
 };
 
 // The pages of a report in the preview: the first record on display s (from 1) and N records a page.

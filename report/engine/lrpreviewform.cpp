@@ -109,7 +109,8 @@ void LRPreviewForm::syncRecords()
 
 void LRPreviewForm::drawPage()
 {
-    syncRecords();
+    // The page needs no count of the records: a large table shows its first page at once.
+    m_pages.setRecordsPerPage(m_report->recordsPerPage());
     const QSize page = m_report->pageSize();
     QImage image(page, QImage::Format_RGB32);
     image.setDotsPerMeterX(3780); // 96 dpi: one unit is one pixel
@@ -134,7 +135,7 @@ void LRPreviewForm::drawPage()
 void LRPreviewForm::updateActions()
 {
     const bool prior = m_pages.hasPrior();
-    const bool next = m_pages.hasNext();
+    const bool next = m_source && m_source->hasRecord(m_pages.firstRecord() + m_pages.recordsPerPage());
     for (QAction *action : {ui->FirstItem, ui->PriorItem, ui->FirstButton, ui->PriorButton})
         action->setEnabled(prior);
     for (QAction *action : {ui->NextItem, ui->LastItem, ui->NextButton, ui->LastButton})

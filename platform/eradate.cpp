@@ -158,9 +158,18 @@ QString format(const QDate &date, const QString &pattern)
     QString out;
     for (int i = 0; i < pattern.size();) {
         const QStringView rest = QStringView(pattern).mid(i);
-        if (rest.startsWith(u"gg")) {
+        if (rest.startsWith(u'"')) {
+            // Quoted text prints as it stands.
+            const qsizetype close = pattern.indexOf(QLatin1Char('"'), i + 1);
+            const qsizetype end = close < 0 ? pattern.size() : close;
+            out += pattern.mid(i + 1, end - i - 1);
+            i = end + 1;
+        } else if (rest.startsWith(u"gg")) {
             out += era ? era->name : QString();
             i += 2;
+        } else if (rest.startsWith(u"g")) {
+            out += era ? era->name.left(1) : QString();
+            i += 1;
         } else if (rest.startsWith(u"ee")) {
             out += QStringLiteral("%1").arg(eraYear, 2, 10, QLatin1Char('0'));
             i += 2;
@@ -176,6 +185,12 @@ QString format(const QDate &date, const QString &pattern)
         } else if (rest.startsWith(u"dd")) {
             out += QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
             i += 2;
+        } else if (rest.startsWith(u"m")) {
+            out += QString::number(date.month());
+            i += 1;
+        } else if (rest.startsWith(u"d")) {
+            out += QString::number(date.day());
+            i += 1;
         } else {
             out += pattern.at(i++);
         }

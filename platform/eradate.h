@@ -41,9 +41,10 @@ QDate parseDate(const QString &text);
 // before 1869, otherwise "ggee/mm/dd" (平成12/03/04).
 QString display(const QDate &date);
 
-// The era format of a date: "gg" the era name, "ee" the era year with two digits, "e" without a leading
-// zero; "yyyy", "mm", "dd" as usual. Before Meiji the era name is empty and the era year is the western
-// year.
+// The era format of a date: "gg" the era name, "g" its first character, "ee" the era year with two
+// digits, "e" without a leading zero; "yyyy", "mm", "dd" as usual, "m" and "d" without a leading zero;
+// text in double quotes prints as it stands (g e"年"m"月"d"日" gives 平 12年3月4日). Before Meiji the era
+// name is empty and the era year is the western year.
 QString format(const QDate &date, const QString &pattern);
 
 // A stored first-registration text "yyyy/m" for display as "ggee/mm" (1993/10 shows 平成05/10); empty
