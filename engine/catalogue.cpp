@@ -98,7 +98,9 @@ QList<TableDef> buildShopTables()
     tables.append({QStringLiteral("IDImage.db"), {smallInt("ID"), text("PATH", 60), graphic("Image")},
                    {primary({QStringLiteral("ID")})}});
     // The print work table is re-created from the dataset to print before every print; this is only the
-    // shape it has in a fresh database.
+    // shape it has in a fresh database. It has no key: its order is SQLite's row id, which the copying
+    // batch move gives in the order of the dataset it copies, and the print module reads it by that key
+    // (ORDER BY rowid) and puts blank labels before the first row with smaller row ids.
     tables.append({QStringLiteral("Print.DB"), {integer("ID")}, {}});
     return tables;
 }
