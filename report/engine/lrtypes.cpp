@@ -130,14 +130,16 @@ QString TLRFont::installedFace(const QString &name)
         if (name.compare(QString::fromUtf16(face.windowsName), Qt::CaseInsensitive) == 0)
             return QString::fromLatin1(face.installed);
     }
-    return name;
+    return QString(name.unicode(), name.size()); // a copy: the name may be a literal of the module
 }
 
 QFont TLRFont::qfont() const
 {
     QFont font(installedFace(m_name));
     // A face that is not installed falls back to the proportional Gothic, which has every kana and kanji.
-    font.setFamilies({installedFace(m_name), QStringLiteral("IPAPGothic")});
+    // Families on the heap, never literals of this library: Qt's font cache keeps them after the print
+    // module that drew with them has been unloaded.
+    font.setFamilies({installedFace(m_name), QString::fromLatin1("IPAPGothic")});
     font.setPointSize(std::max(1, pointSize()));
     font.setBold(m_bold);
     font.setItalic(m_italic);

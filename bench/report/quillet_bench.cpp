@@ -1,0 +1,395 @@
+// The print module's reports on a large print table, each beside the same work done bare in one run:
+//   100,000 address labels (A-one 28386, 3 × 8, 4,167 sheets) to PDF, beside bare QPainter drawing the
+//   same texts at the same places with the same fonts;
+//   a 15,000-page customer list (40 rows a page, 600,000 records) to PDF, beside bare QPainter drawing the
+//   same texts and ruled lines;
+//   the peak memory of the list print over 1,000 and over 15,000 pages (it must not grow with the pages);
+//   the preview's first page of a 100,000-record table: reading the page's records beside a raw
+//   SELECT … LIMIT of that page, and the whole first page (records and drawing) for 1,000 and 100,000
+//   records.
+// Run it from a Release build: bench_quillet --benchmark_repetitions=5 (the ratios use the medians).
+
+#include "aliases.h"
+#include "catalogue.h"
+#include "labelforms.h"
+#include "listforms.h"
+#include "lrprinters.h"
+#include "printtable.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+QTemporaryDir *g_home = nullptr;
+std::map<std::string, std::vector<double>> g_seconds; // per benchmark, one entry per repetition
+
+void record(const std::string &name, double seconds)
+{
+    g_seconds[name].push_back(seconds);
+}
+
+double median(const std::string &name)
+{
+    std::vector<double> v = g_seconds[name];
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The peak resident size since the last reset, in MiB.
+double peakMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+QString name(int i) { return QStringLiteral("山田 太郎%1").arg(i); }
+QString postCode(int i) { return QStringLiteral("430-%1").arg(i % 10000, 4, 10, QLatin1Char('0')); }
+QString address1(int i) { return QStringLiteral("静岡県浜松市中区元城町%1丁目").arg(i % 9 + 1); }
+QString address2(int i) { return QStringLiteral("ビル%1階").arg(i % 30); }
+QString tel(int i) { return QStringLiteral("053-457-%1").arg(i % 10000, 4, 10, QLatin1Char('0')); }
+
+// Print.DB of the alias "Vova" with n customers, written in one transaction.
+void fillPrintTable(int n)
+{
+    const QString file = db::aliases::folder(QStringLiteral("Vova")) + QStringLiteral("/bike.sqlite");
+    sqlite3 *connection = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &connection);
+    sqlite3_exec(connection, "BEGIN; DROP TABLE IF EXISTS PRINT; CREATE TABLE PRINT (ID INTEGER, NAME VARCHAR(32), "
+                             "POST_CODE VARCHAR(8), ADDRESS1 VARCHAR(60), ADDRESS2 VARCHAR(40), TEL VARCHAR(12))",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(connection, "INSERT INTO PRINT VALUES (?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
+    for (int i = 1; i <= n; ++i) {
+        sqlite3_reset(insert);
+        sqlite3_bind_int(insert, 1, i);
+        const QByteArray texts[] = {name(i).toUtf8(), postCode(i).toUtf8(), address1(i).toUtf8(), address2(i).toUtf8(),
+                                    tel(i).toUtf8()};
+        for (int c = 0; c < 5; ++c)
+            sqlite3_bind_text(insert, c + 2, texts[c].constData(), int(texts[c].size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(connection, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(connection);
+}
+int g_filled = 0;
+void ensureRecords(int n)
+{
+    if (g_filled != n) {
+        fillPrintTable(n);
+        g_filled = n;
+    }
+}
+
+void pdfPrinter(QPrinter &printer, const QString &file)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(g_home->filePath(file));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+}
+
+QFont face(const char *family, int units, bool bold = false)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPointSize(int(std::lround(units * 72.0 / 96.0)));
+    font.setBold(bold);
+    return font;
+}
+
+constexpr int kLabels = 100000;
+
+// ---------------------------------------------------------------------------------------------- labels
+
+void BM_BareLabels(benchmark::State &state)
+{
+    const LabelSheet &sheet = labelSheets()[2];
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        pdfPrinter(printer, QStringLiteral("bare-labels.pdf"));
+        const double start = now();
+        QPainter p(&printer);
+        const double k = printer.paperRect(QPrinter::DevicePixel).height() / 1123.0;
+        p.translate(-(printer.pageRect(QPrinter::DevicePixel).topLeft() - printer.paperRect(QPrinter::DevicePixel).topLeft()));
+        auto dev = [k](double u) { return int(std::lround(u * k)); };
+        const QFont big = face("IPAPGothic", 15), small = face("IPAPGothic", 13);
+        const int perSheet = sheet.columns * sheet.rows;
+        for (int i = 0; i < kLabels; ++i) {
+            const int cell = i % perSheet;
+            if (cell == 0 && i > 0)
+                printer.newPage();
+            const int x = 28 + cell % 3 * 764 / 3, y = 51 + cell / 3 * 1031 / 8;
+            auto text = [&](const QRect &r, const QFont &font, const QString &s) {
+                p.setFont(font);
+                const QRect box(dev(x + r.left() + 2), dev(y + r.top() + 2), dev(r.width() - 3), dev(r.height() - 3));
+                p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+            };
+            text(sheet.postNo, big, QStringLiteral("〒 ") + postCode(i + 1));
+            text(sheet.add1, small, address1(i + 1));
+            text(sheet.add2, small, address2(i + 1));
+            text(sheet.name, big, name(i + 1));
+            text(sheet.honorific, big, QStringLiteral("様"));
+        }
+        p.end();
+        record("bare labels", now() - start);
+    }
+    state.counters["labels"] = kLabels;
+}
+
+void BM_QuilletLabels(benchmark::State &state)
+{
+    ensureRecords(kLabels);
+    PrintTable table(QStringLiteral("Vova"));
+    LabelForm form(labelSheets()[2], table);
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        pdfPrinter(printer, QStringLiteral("labels.pdf"));
+        lr::usePrinter(&printer);
+        const double start = now();
+        form.printAll();
+        record("labels", now() - start);
+        lr::usePrinter(nullptr);
+    }
+    state.counters["labels"] = kLabels;
+}
+
+// ------------------------------------------------------------------------------------------------ list
+
+constexpr int kListPages = 15000;
+constexpr int kRows = 40;
+
+void BM_BareList(benchmark::State &state)
+{
+    struct Column {
+        int left, width;
+        bool right;
+    };
+    const Column columns[] = {{0, 35, true}, {35, 100, false}, {135, 80, false}, {215, 357, false}, {572, 112, false}};
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        pdfPrinter(printer, QStringLiteral("bare-list.pdf"));
+        const double start = now();
+        QPainter p(&printer);
+        const double k = printer.paperRect(QPrinter::DevicePixel).height() / 1123.0;
+        p.translate(-(printer.pageRect(QPrinter::DevicePixel).topLeft() - printer.paperRect(QPrinter::DevicePixel).topLeft()));
+        auto dev = [k](double u) { return int(std::lround(u * k)); };
+        const QFont title = face("IPAGothic", 16, true), cell = face("IPAGothic", 13), number = face("IPAGothic", 12);
+        const QFont header = face("IPAGothic", 13, true);
+        const QPen single(Qt::black, dev(1.2)), twice(Qt::black, dev(2));
+        const int left = 55, top = 37;
+        const QString headers[] = {QStringLiteral("Ｎｏ．"), QStringLiteral("　氏 名"), QStringLiteral("　〒"),
+                                   QStringLiteral("　住 所"), QStringLiteral("　ＴＥＬ")};
+        int rec = 1;
+        for (int page = 1; page <= kListPages; ++page) {
+            if (page > 1)
+                printer.newPage();
+            p.setFont(title);
+            p.setPen(QColor(0, 0, 0x80));
+            p.drawText(QRect(dev(left), dev(top), dev(534), dev(30)), Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("顧客情報一覧"));
+            p.setFont(cell);
+            p.setPen(Qt::black);
+            p.drawText(QRect(dev(left + 534), dev(top), dev(148), dev(28)), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("2026/12/13"));
+            p.setPen(twice);
+            p.drawLine(dev(left), dev(top + 29), dev(left + 683), dev(top + 29));
+            p.setFont(header);
+            for (int c = 0; c < 5; ++c) {
+                const QRect r(dev(left + columns[c].left), dev(top + 32), dev(columns[c].width - 1), dev(22));
+                p.fillRect(r, QColor(0xc0, 0xc0, 0xc0));
+                p.setPen(Qt::blue);
+                p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, headers[c]);
+                p.setPen(single);
+                p.drawRect(r);
+            }
+            for (int r = 0; r < kRows; ++r, ++rec) {
+                const int y = top + 55 + r * 23;
+                const QString texts[] = {QString::number(rec), name(rec), QStringLiteral("〒 ") + postCode(rec),
+                                         address1(rec) + QStringLiteral(" ") + address2(rec), tel(rec)};
+                for (int c = 0; c < 5; ++c) {
+                    const Column &col = columns[c];
+                    p.setFont(c == 0 ? number : cell);
+                    p.setPen(Qt::black);
+                    p.drawText(QRect(dev(left + col.left + 2), dev(y), dev(col.width - 5), dev(22)),
+                               (col.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, texts[c]);
+                    p.setPen(single);
+                    p.drawLine(dev(left + col.left - 1), dev(y - 1), dev(left + col.left + col.width - 1), dev(y - 1));
+                    p.drawLine(dev(left + col.left + col.width - 1), dev(y - 1), dev(left + col.left + col.width - 1), dev(y + 22));
+                    if (c == 0)
+                        p.drawLine(dev(left - 1), dev(y - 1), dev(left - 1), dev(y + 22));
+                }
+            }
+            p.setPen(twice);
+            p.drawLine(dev(left), dev(top + 975 + 3), dev(left + 683), dev(top + 975 + 3));
+            p.setFont(cell);
+            p.setPen(Qt::black);
+            p.drawText(QRect(dev(left), dev(top + 975 + 6), dev(684), dev(18)), Qt::AlignHCenter | Qt::AlignTop,
+                       QStringLiteral("- %1 -").arg(page));
+        }
+        p.end();
+        record("bare list", now() - start);
+    }
+    state.counters["pages"] = kListPages;
+}
+
+// The list printed over the first `pages` pages of the table.
+void printList(int pages, const char *label, double *peak)
+{
+    PrintTable table(QStringLiteral("Vova"));
+    ItiranMForm form(ListKind::KokyaItiran1, table, 0, QStringLiteral("顧客情報"));
+    QPrinter printer(QPrinter::HighResolution);
+    pdfPrinter(printer, QStringLiteral("list.pdf"));
+    lr::usePrinter(&printer);
+    // A table of exactly the pages wanted: the records beyond are not printed.
+    form.report()->beginDoc();
+    const double before = peakMiB();
+    resetPeak();
+    const double start = now();
+    for (int page = 0; page < pages; ++page) {
+        table.moveTo(page * kRows + 1);
+        if (page > 0)
+            form.report()->newPage();
+        form.report()->printPage();
+    }
+    form.report()->endDoc();
+    record(label, now() - start);
+    if (peak)
+        *peak = peakMiB();
+    (void)before;
+    lr::usePrinter(nullptr);
+}
+
+double g_peakShort = 0, g_peakLong = 0;
+
+void BM_QuilletList(benchmark::State &state)
+{
+    ensureRecords(kListPages * kRows);
+    for (auto _ : state)
+        printList(kListPages, "list", &g_peakLong);
+    state.counters["pages"] = kListPages;
+}
+
+void BM_QuilletList1000(benchmark::State &state)
+{
+    ensureRecords(kListPages * kRows);
+    for (auto _ : state)
+        printList(1000, "list 1000", &g_peakShort);
+    state.counters["pages"] = 1000;
+}
+
+// ----------------------------------------------------------------------------------- preview's first page
+
+// Opening the print table and reading the 40 records of the first page, as the preview does.
+void BM_QuilletFirstPageRecords(benchmark::State &state)
+{
+    ensureRecords(int(state.range(0)));
+    for (auto _ : state) {
+        const double start = now();
+        PrintTable table(QStringLiteral("Vova"));
+        table.setPageSize(kRows);
+        const int nameField = table.fieldIndex(QStringLiteral("NAME"));
+        int n = 0;
+        for (table.moveTo(1); n < kRows && !table.eof(); table.next(), ++n)
+            benchmark::DoNotOptimize(table.text(nameField));
+        benchmark::DoNotOptimize(table.hasRecord(kRows + 1));
+        record("records " + std::to_string(state.range(0)), now() - start);
+    }
+}
+
+void BM_RawSelectLimit(benchmark::State &state)
+{
+    ensureRecords(int(state.range(0)));
+    const QString file = db::aliases::folder(QStringLiteral("Vova")) + QStringLiteral("/bike.sqlite");
+    for (auto _ : state) {
+        const double start = now();
+        sqlite3 *connection = nullptr;
+        sqlite3_open_v2(file.toUtf8().constData(), &connection, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_stmt *select = nullptr;
+        sqlite3_prepare_v2(connection, "SELECT rowid, * FROM PRINT ORDER BY rowid LIMIT 41", -1, &select, nullptr);
+        while (sqlite3_step(select) == SQLITE_ROW)
+            benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select, 2))));
+        sqlite3_finalize(select);
+        sqlite3_close(connection);
+        record("raw " + std::to_string(state.range(0)), now() - start);
+    }
+}
+
+void BM_QuilletPreviewFirstPage(benchmark::State &state)
+{
+    ensureRecords(int(state.range(0)));
+    for (auto _ : state) {
+        const double start = now();
+        PrintTable table(QStringLiteral("Vova"));
+        ItiranMForm form(ListKind::KokyaItiran1, table, 0, QStringLiteral("顧客情報"));
+        form.openPreview();
+        record("preview " + std::to_string(state.range(0)), now() - start);
+    }
+}
+
+BENCHMARK(BM_RawSelectLimit)->Arg(100000)->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuilletFirstPageRecords)->Arg(100000)->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuilletPreviewFirstPage)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuilletPreviewFirstPage)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLabels)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuilletLabels)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuilletList1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareList)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuilletList)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    g_home = &home;
+    qputenv("BIKE_HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    QApplication app(argc, argv);
+    db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    auto ratio = [](const char *what, const std::string &ours, const std::string &reference, double target) {
+        const double a = median(ours), b = median(reference);
+        if (a > 0 && b > 0)
+            std::printf("%-44s median %9.4f s, reference %9.4f s, ratio %.2f (target <= %.2f)\n", what, a, b, a / b, target);
+    };
+    std::printf("\nMedians over the repetitions (wall time):\n");
+    ratio("100,000 labels to PDF vs bare QPainter", "labels", "bare labels", 2.0);
+    ratio("15,000-page list to PDF vs bare QPainter", "list", "bare list", 2.0);
+    ratio("first page's records vs raw SELECT LIMIT", "records 100000", "raw 100000", 3.0);
+    std::printf("%-44s 1,000 records %.1f ms, 100,000 records %.1f ms\n", "preview's first page (records and drawing)",
+                median("preview 1000") * 1000, median("preview 100000") * 1000);
+    std::printf("%-44s 1,000 pages %.1f MiB, 15,000 pages %.1f MiB\n", "peak resident size while printing the list",
+                g_peakShort, g_peakLong);
+    return 0;
+}
