@@ -4,7 +4,10 @@
 #include "bikemodule.h"
 #include "commandguard.h"
 #include "cp932.h"
+#include "eradate.h"
 #include "errors.h"
+#include "filterform.h"
+#include "finddlgform.h"
 #include "formregistration.h"
 #include "formsite.h"
 #include "help.h"
@@ -20,6 +23,7 @@
 #include "field.h"
 #include "query.h"
 #include "table.h"
+#include "valuefilter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -234,6 +238,14 @@ void KokJyoForm::wireHandlers()
     on(ui->EditItem, [this] { EditItemClick(); });
     on(ui->ViewItem, [this] { ViewItemClick(); });
     on(ui->PopCopyItem, [this] { CopyPreviousValue(); });
+    for (QAction *item : {ui->SearchItem, ui->PopSearchItem})
+        on(item, [this] { SearchItemClick(); });
+    for (QAction *item : {ui->FindNextItem, ui->PopFindNextItem})
+        on(item, [this] { FindNextItemClick(); });
+    for (QAction *item : {ui->FilterItem, ui->PopFilterItem})
+        on(item, [this] { FilterItemClick(); });
+    for (QAction *item : {ui->FieldFilterItem, ui->PopFieldFilterItem})
+        on(item, [this] { FieldFilterItemClick(); });
 
     const struct {
         QAction *action;
@@ -341,7 +353,9 @@ RecordFormKit::Table KokJyoForm::kitTable() const
 
 void KokJyoForm::FocusChanged(QWidget *old, QWidget *now)
 {
-    if (!now || now->window() != this)
+    // Only a move inside the window enters a grid; the focus coming back from a dialog or another
+    // window returns to the grid that had it.
+    if (!now || now->window() != this || !old || old->window() != this)
         return;
     const struct {
         DBGrid *grid;
@@ -410,6 +424,14 @@ bool KokJyoForm::FormKeyDown(QKeyEvent *event, QWidget *target)
     }
     if (key == Qt::Key_D && modifiers == Qt::ControlModifier) {
         runGuarded([this] { CopyPreviousValue(); });
+        return true;
+    }
+    if (key == Qt::Key_Z && modifiers == Qt::ControlModifier) {
+        runGuarded([this] { SearchItemClick(); });
+        return true;
+    }
+    if (key == Qt::Key_F3 && ui->PopFindNextItem->isEnabled()) {
+        runGuarded([this] { FindNextItemClick(); });
         return true;
     }
     if (key == Qt::Key_F9 && m_currentGrid == Grid::Selection) {
@@ -776,6 +798,10 @@ void KokJyoForm::VersionItemClick()
 void KokJyoForm::CopyPreviousValue()
 {
     db::Table *table = m_currentTable;
+    if (m_currentGrid == Grid::Selection) {
+        msg::info(kSelectionReadOnly);
+        return;
+    }
     if (!table->isEditing()) {
         msg::beep();
         msg::info(QStringLiteral("編集モードではありません、編集モード[F9を押す]にしてから始めてください"));
@@ -791,6 +817,170 @@ void KokJyoForm::CopyPreviousValue()
         return;
     }
     table->fieldByName(field)->setValue(*value);
+}
+
+// --------------------------------------------------------------------------------- search, filters
+
+namespace {
+
+// The text a value is searched and filtered by: a date field's text typed in era notation becomes the
+// engine's date text; other fields take the text as typed.
+QString filterText(db::Dataset &dataset, const QString &fieldName, const QString &text)
+{
+    const db::Field *field = dataset.fieldByName(fieldName);
+    if (field->dataType() != db::FieldType::Date)
+        return text;
+    const QDate date = eradate::parseDate(text);
+    if (!date.isValid())
+        throw AppError(QStringLiteral("'%1' は日付ではありません").arg(text));
+    return date.toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+bool isTextField(const db::Field *field)
+{
+    return field && (field->dataType() == db::FieldType::String || field->dataType() == db::FieldType::Memo);
+}
+
+} // namespace
+
+void KokJyoForm::SearchItemClick()
+{
+    DBGrid *current = grid(m_currentGrid);
+    const int column = current->selectedIndex();
+    if (column < 0)
+        return;
+    TFindData find;
+    {
+        FindDlgForm dialog(this);
+        dialog.setGrid(current, current->columns().at(column).title);
+        dialog.exec();
+        find = dialog.result();
+    }
+    if (!find.done)
+        return;
+    const QString field = !find.fieldName.isEmpty() ? find.fieldName
+                        : find.columnIndex >= 0    ? current->columns().at(find.columnIndex).fieldName
+                                                   : current->selectedFieldName();
+    db::Dataset *working = workingDataset();
+    bool found = false;
+    try {
+        const QString text = filterText(*working, field, find.value);
+        found = db::searchFirst(*working, field, text, find.partial() ? db::ValueMatch::Prefix : db::ValueMatch::Exact);
+    } catch (const Abort &) {
+        throw;
+    } catch (const std::exception &) {
+        found = false;
+    }
+    if (!found) {
+        runGuarded([working] { working->setFiltered(false); });
+        setFindNextEnabled(false);
+        msg::error(QStringLiteral("該当するデータが無いか、検索ができませんでした。"));
+        return;
+    }
+    setFindNextEnabled(true);
+    m_kit->showStatus(0, QStringLiteral("次を検索なら[Ｆ３]を押して下さい"));
+}
+
+void KokJyoForm::FindNextItemClick()
+{
+    if (!ui->PopFindNextItem->isEnabled())
+        return;
+    if (!workingDataset()->findNext()) {
+        setFindNextEnabled(false);
+        msg::info(QStringLiteral("検索の結果ありませんでした."));
+    }
+}
+
+void KokJyoForm::FilterItemClick()
+{
+    db::Dataset *working = workingDataset();
+    if (working->isFiltered()) {
+        // Back to every record, on the record the user was looking at.
+        const db::Bookmark current = working->bookmark();
+        working->setFiltered(false);
+        if (current.valid && working->bookmarkValid(current))
+            working->gotoBookmark(current);
+        setFilterItems(false);
+        showWorkingPosition();
+        return;
+    }
+    try {
+        DBGrid *current = grid(m_currentGrid);
+        const QString field = current->selectedFieldName();
+        const db::Field *value = working->fieldByName(field);
+        const QString text = value->dataType() == db::FieldType::Date ? value->asDate().toString(QStringLiteral("yyyy/MM/dd"))
+                                                                    : value->asString();
+        // The record whose value is filtered on stays current.
+        const db::Bookmark shown = working->bookmark();
+        db::filterByValue(*working, field, text, db::ValueMatch::Exact);
+        if (shown.valid && working->bookmarkValid(shown))
+            working->gotoBookmark(shown);
+    } catch (const Abort &) {
+        throw;
+    } catch (const std::exception &) {
+        msg::error(QStringLiteral("選択した項目はﾌｨﾙﾀや検索ができません。"));
+        return;
+    }
+    setFilterItems(true);
+    showWorkingPosition();
+}
+
+void KokJyoForm::FieldFilterItemClick()
+{
+    DBGrid *current = grid(m_currentGrid);
+    const int column = current->selectedIndex();
+    if (column < 0)
+        return;
+    const QString field = current->columns().at(column).fieldName;
+    db::Dataset *working = workingDataset();
+    FilterForm dialog(this);
+    dialog.useFieldFilter(current->columns().at(column).title, isTextField(working->findField(field)));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (working->isFiltered()) {
+        working->setFiltered(false);
+        setFilterItems(false);
+        showWorkingPosition();
+        return;
+    }
+    try {
+        const QString text = filterText(*working, field, dialog.text());
+        db::filterByValue(*working, field, text, dialog.fuzzy() ? db::ValueMatch::Prefix : db::ValueMatch::Exact);
+    } catch (const Abort &) {
+        throw;
+    } catch (const std::exception &) {
+        msg::error(QStringLiteral("項目に記入した内容がﾌｨﾙﾀの条件に適していません,\n選択した内容ではﾌｨﾙﾀを実行できませんでした。"));
+        return;
+    }
+    setFilterItems(true);
+    showWorkingPosition();
+}
+
+void KokJyoForm::setFindNextEnabled(bool enabled)
+{
+    for (QAction *item : {ui->FindNextItem, ui->PopFindNextItem})
+        item->setEnabled(enabled);
+}
+
+void KokJyoForm::setFilterItems(bool filtered)
+{
+    for (QAction *item : {ui->FilterItem, ui->PopFilterItem}) {
+        item->setText(filtered ? QStringLiteral("ﾌｨﾙﾀ解除(&F)") : QStringLiteral("ﾌｨﾙﾀ(&F).."));
+        item->setChecked(filtered);
+    }
+    for (QAction *item : {ui->FieldFilterItem, ui->PopFieldFilterItem})
+        item->setEnabled(!filtered);
+}
+
+void KokJyoForm::showWorkingPosition()
+{
+    db::Dataset *working = workingDataset();
+    if (!working->isOpen())
+        return;
+    if (m_currentGrid == Grid::Family)
+        m_kit->showStatus(2, QStringLiteral("%1ﾚｺｰﾄﾞ中第%2ﾚｺｰﾄﾞ").arg(working->recordCount()).arg(working->recNo()));
+    else
+        m_kit->showPosition(*working);
 }
 
 // -------------------------------------------------------------------------------- closing, hiding
@@ -822,14 +1012,8 @@ void KokJyoForm::clearFilters()
             dataset->setFiltered(false);
         dataset->setFilter(QString());
     }
-    for (QAction *item : {ui->FilterItem, ui->PopFilterItem}) {
-        item->setText(QStringLiteral("ﾌｨﾙﾀ(&F).."));
-        item->setChecked(false);
-    }
-    for (QAction *item : {ui->FieldFilterItem, ui->PopFieldFilterItem})
-        item->setEnabled(true);
-    for (QAction *item : {ui->FindNextItem, ui->PopFindNextItem})
-        item->setEnabled(false);
+    setFilterItems(false);
+    setFindNextEnabled(false);
 }
 
 void KokJyoForm::hideEvent(QHideEvent *event)
@@ -844,9 +1028,8 @@ void KokJyoForm::hideEvent(QHideEvent *event)
     setWindowTitle(caption());
     ui->DBGrid1->hide();
     ui->DBGrid3->show();
-    m_currentGrid = Grid::Customer;
-    m_currentTable = m_module.KokyakuTable();
     runGuarded([this] {
+        DBGrid3Enter(); // the next opening starts on the customer grid
         clearFilters();
         m_module.KazokuTable()->setMasterSource(m_module.KokyakuDataSource(), QStringLiteral("ID"));
     });

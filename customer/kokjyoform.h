@@ -117,6 +117,10 @@ private:
     void PrnButtonClick();
     void VersionItemClick();
     void CopyPreviousValue();
+    void SearchItemClick();
+    void FindNextItemClick();
+    void FilterItemClick();
+    void FieldFilterItemClick();
     void moveRecord(int key, Qt::KeyboardModifiers modifiers);
 
     void showFamily(bool show);
@@ -124,6 +128,10 @@ private:
     void setSelectionItems();
     // Switches every filter of the browser off and resets the filter and find-next items.
     void clearFilters();
+    void setFindNextEnabled(bool enabled);
+    void setFilterItems(bool filtered);
+    // Panel 2 after the working dataset's rows changed: the position in the rows the user sees.
+    void showWorkingPosition();
     bool closeQuery();
 
     std::unique_ptr<Ui::KokJyoForm> ui;

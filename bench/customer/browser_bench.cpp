@@ -16,6 +16,7 @@
 #include "messages.h"
 
 #include "table.h"
+#include "valuefilter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -199,13 +200,11 @@ void Ours_Search(benchmark::State &state, SearchCase c)
 {
     db::Table *customers = shop().module->KokyakuTable();
     std::unique_ptr<KokJyoForm> form = shownBrowser();
-    const QString text = searchValue(c.field, searchedId()) + (c.partial ? QStringLiteral("*") : QString());
-    const QString filter = QString::fromLatin1(c.field) + QStringLiteral("='") + text + QStringLiteral("'");
+    const QString text = searchValue(c.field, searchedId());
+    const QString field = QString::fromLatin1(c.field);
     for (auto _ : state) {
-        db::Dataset *working = form->workingDataset();
-        working->setFiltered(false);
-        working->setFilter(filter);
-        if (!working->findFirst())
+        // As the search command does after its dialog.
+        if (!db::searchFirst(*form->workingDataset(), field, text, c.partial ? db::ValueMatch::Prefix : db::ValueMatch::Exact))
             state.SkipWithError("no match");
         state.PauseTiming();
         customers->first();

@@ -14,7 +14,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -423,6 +428,188 @@ TEST_F(KokJyoFormTest, OnlyOneSelectionWindowIsOpenAtATime)
         EXPECT_FALSE(item(name)->isChecked()) << name;
         EXPECT_TRUE(item(name)->isEnabled()) << name;
     }
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------------- search and filters
+
+namespace {
+
+class KokJyoSearchTest : public KokJyoFormTest {
+protected:
+    void SetUp() override
+    {
+        const std::pair<int, const char *> people[] = {{1, "O'Brien"}, {2, "山'田一郎"}, {3, "山田花子"},
+                                                       {4, "山'田次郎"}, {5, "100%_\"*x"}, {6, "100%_\"*y"}};
+        for (const auto &[id, name] : people)
+            sql(QStringLiteral("INSERT INTO KOKYAKU (ID, NAME, ADDRESS1, POST_CODE, BIRTHDAY) VALUES (:ID, :N, '浜松市', :P, :B)"),
+                {{QStringLiteral("ID"), id}, {QStringLiteral("N"), QString::fromUtf8(name)},
+                 {QStringLiteral("P"), id % 2 ? QStringLiteral("430-0946") : QStringLiteral("460-0008")},
+                 {QStringLiteral("B"), id == 4 ? QStringLiteral("2000-03-04") : QStringLiteral("1970-01-01")}});
+        customers()->refresh();
+        show();
+        focus(customerGrid());
+    }
+
+    // Answers the next modal dialog: `fill` gets it once it is shown.
+    void answer(std::function<void(QWidget *)> fill)
+    {
+        QTimer::singleShot(0, [fill] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            fill(dialog);
+        });
+    }
+    // Ctrl+Z on the selected column of the customer grid with the value and the match.
+    void search(const QString &value, bool partial)
+    {
+        answer([value, partial](QWidget *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(value);
+            dialog->findChild<QRadioButton *>(partial ? QStringLiteral("RadioButton2") : QStringLiteral("RadioButton1"))->setChecked(true);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("FindButton")), Qt::LeftButton);
+        });
+        key(Qt::Key_Z, Qt::ControlModifier);
+        regainFocus();
+    }
+    // After a modal dialog the browser is active again with the focus where it was.
+    void regainFocus()
+    {
+        form().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+        if (!focused())
+            customerGrid()->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    QString name() { return customers()->fieldByName("NAME")->asString(); }
+};
+
+TEST_F(KokJyoSearchTest, SearchFindsValuesWithQuotesAndWildcardsAndF3WalksTheMatches)
+{
+    customerGrid()->setSelectedIndex(1); // 氏名
+    search(QStringLiteral("山'田"), true);
+    EXPECT_EQ(name(), QStringLiteral("山'田一郎"));
+    EXPECT_TRUE(item("FindNextItem")->isEnabled());
+    EXPECT_TRUE(item("PopFindNextItem")->isEnabled());
+    EXPECT_EQ(panel(0), QStringLiteral("次を検索なら[Ｆ３]を押して下さい"));
+    EXPECT_FALSE(customers()->isFiltered());
+    EXPECT_EQ(customers()->recordCount(), 6);
+
+    key(Qt::Key_F3);
+    EXPECT_EQ(name(), QStringLiteral("山'田次郎"));
+    key(Qt::Key_F3);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("検索の結果ありませんでした."));
+    EXPECT_FALSE(item("FindNextItem")->isEnabled());
+    EXPECT_EQ(name(), QStringLiteral("山'田次郎"));
+
+    // Exact values: a quote, and %, _, " and * inside are plain characters.
+    const struct {
+        const char *value;
+        const char *found; // nullptr: not found
+    } cases[] = {{"O'Brien", "O'Brien"}, {"100%_\"*y", "100%_\"*y"}, {"O'B", nullptr}, {"100%", nullptr}};
+    for (const auto &c : cases) {
+        messages.clear();
+        customers()->first();
+        search(QString::fromUtf8(c.value), false);
+        if (c.found) {
+            EXPECT_EQ(name(), QString::fromUtf8(c.found)) << c.value;
+            EXPECT_TRUE(messages.texts().isEmpty()) << c.value;
+        } else {
+            EXPECT_EQ(messages.lastText(), QStringLiteral("該当するデータが無いか、検索ができませんでした。")) << c.value;
+            EXPECT_FALSE(item("FindNextItem")->isEnabled());
+        }
+    }
+
+    // A date typed in era notation.
+    customers()->first();
+    customerGrid()->setSelectedIndex(3); // 誕生日
+    search(QStringLiteral("H12/3/4"), false);
+    EXPECT_EQ(customers()->fieldByName("ID")->asInteger(), 4);
+}
+
+TEST_F(KokJyoSearchTest, FilterOnTheCellShowsItsValueAndRemovingItKeepsTheRecord)
+{
+    customers()->locate("ID", 3);
+    customerGrid()->setSelectedIndex(4); // 郵便番号 430-0946
+    item("PopFilterItem")->trigger();
+    EXPECT_TRUE(customers()->isFiltered());
+    EXPECT_EQ(customers()->recordCount(), 3);
+    EXPECT_EQ(customerGrid()->model()->rowCount(), 3);
+    EXPECT_EQ(item("FilterItem")->text(), QStringLiteral("ﾌｨﾙﾀ解除(&F)"));
+    EXPECT_TRUE(item("FilterItem")->isChecked());
+    EXPECT_FALSE(item("FieldFilterItem")->isEnabled());
+    EXPECT_FALSE(item("PopFieldFilterItem")->isEnabled());
+    EXPECT_EQ(panel(2), QStringLiteral("3ﾚｺｰﾄﾞ中,第 2ﾚｺｰﾄﾞ"));
+
+    item("FilterItem")->trigger();
+    EXPECT_FALSE(customers()->isFiltered());
+    EXPECT_EQ(customers()->recordCount(), 6);
+    EXPECT_EQ(customers()->fieldByName("ID")->asInteger(), 3);
+    EXPECT_EQ(item("PopFilterItem")->text(), QStringLiteral("ﾌｨﾙﾀ(&F).."));
+    EXPECT_TRUE(item("FieldFilterItem")->isEnabled());
+
+    // A name with a quote filters on itself.
+    customers()->locate("ID", 1);
+    customerGrid()->setSelectedIndex(1);
+    item("FilterItem")->trigger();
+    EXPECT_EQ(customers()->recordCount(), 1);
+    EXPECT_EQ(name(), QStringLiteral("O'Brien"));
+}
+
+TEST_F(KokJyoSearchTest, FieldFilterOffersFuzzyForTextOnlyAndRefusesABadDate)
+{
+    bool fuzzyEnabled = true;
+    customerGrid()->setSelectedIndex(3); // 誕生日
+    answer([&](QWidget *dialog) {
+        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("誕生日 に対するﾌｨﾙﾀの条件"));
+        fuzzyEnabled = dialog->findChild<QRadioButton *>(QStringLiteral("RadioButton2"))->isEnabled();
+        dialog->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("いつか"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
+    });
+    item("FieldFilterItem")->trigger();
+    regainFocus();
+    EXPECT_FALSE(fuzzyEnabled);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("項目に記入した内容がﾌｨﾙﾀの条件に適していません,\n選択した内容ではﾌｨﾙﾀを実行できませんでした。"));
+    EXPECT_FALSE(customers()->isFiltered());
+    EXPECT_FALSE(item("FilterItem")->isChecked());
+
+    customerGrid()->setSelectedIndex(1); // 氏名, fuzzy
+    answer([&](QWidget *dialog) {
+        fuzzyEnabled = dialog->findChild<QRadioButton *>(QStringLiteral("RadioButton2"))->isEnabled();
+        dialog->findChild<QRadioButton *>(QStringLiteral("RadioButton2"))->setChecked(true);
+        dialog->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("100%_\""));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
+    });
+    item("PopFieldFilterItem")->trigger();
+    EXPECT_TRUE(fuzzyEnabled);
+    EXPECT_TRUE(customers()->isFiltered());
+    EXPECT_EQ(customers()->recordCount(), 2);
+    EXPECT_TRUE(item("PopFilterItem")->isChecked());
+
+    // A filter on is removed by closing; the customer chooser of a new vehicle sees everybody again.
+    form().close();
+    EXPECT_FALSE(customers()->isFiltered());
+    EXPECT_EQ(customers()->recordCount(), 6);
+}
+
+TEST_F(KokJyoSearchTest, CtrlDCopiesTheValueOfTheRecordAbove)
+{
+    customerGrid()->setSelectedIndex(4); // 郵便番号
+    key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("編集モードではありません、編集モード[F9を押す]にしてから始めてください"));
+    EXPECT_FALSE(messages.beeps().isEmpty());
+
+    key(Qt::Key_F9);
+    key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("手前のレコードがありません"));
+    key(Qt::Key_F9);
+
+    key(Qt::Key_F12);
+    key(Qt::Key_F9);
+    key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(customers()->fieldByName("POST_CODE")->asString(), QStringLiteral("430-0946"));
+    key(Qt::Key_F9);
+    EXPECT_EQ(customers()->state(), db::DatasetState::Browse);
+    EXPECT_EQ(customers()->fieldByName("POST_CODE")->asString(), QStringLiteral("430-0946"));
 }
 
 } // namespace
