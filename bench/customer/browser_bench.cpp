@@ -315,40 +315,50 @@ void registerBenchmarks()
     }
 }
 
-// Prints ours-to-raw ratios of the medians (or of the single runs without repetitions).
+// Prints ours-to-raw ratios of the medians (or of the single runs without repetitions), by wall time and
+// by processor time: the machine may be shared, and the processor time is the steadier of the two.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    struct Times {
+        double wall = 0;
+        double cpu = 0;
+    };
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
             const std::string name = r.run_name.function_name;
+            const Times times{r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                m_medians[name] = r.GetAdjustedRealTime();
+                m_medians[name] = times;
             else if (r.run_type == Run::RT_Iteration)
-                m_singles[name] = r.GetAdjustedRealTime();
+                m_singles[name] = times;
         }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         auto &times = m_medians.empty() ? m_singles : m_medians;
-        std::printf("\n%d customers (%s)\n%-28s %12s %12s %8s %7s\n", customerCount(),
-                    m_medians.empty() ? "single runs" : "medians", "operation", "ours", "raw", "ratio", "target");
-        std::vector<std::pair<std::string, double>> rows = {{"OpenFirstScreen", 3.0}, {"ReopenFirstScreen", 3.0}, {"FamilyFollowsMove", 2.0}};
+        std::printf("\n%d customers (%s; ms, FamilyFollowsMove in us)\n%-24s %10s %10s %7s %10s %10s %7s %7s\n",
+                    customerCount(), m_medians.empty() ? "single runs" : "medians", "operation", "ours wall", "raw wall",
+                    "ratio", "ours cpu", "raw cpu", "ratio", "target");
+        std::vector<std::pair<std::string, double>> rows = {{"OpenFirstScreen", 3.0}, {"ReopenFirstScreen", 3.0},
+                                                            {"FamilyFollowsMove", 2.0}};
         for (const SearchCase &c : kSearches)
             rows.emplace_back(searchName(c), 2.0);
         for (const auto &[work, target] : rows) {
-            const double ours = times["Ours_" + work];
-            const double raw = times["Raw_" + work];
-            std::printf("%-28s %12.4f %12.4f %7.2fx %6.1fx\n", work.c_str(), ours, raw, raw > 0 ? ours / raw : 0.0, target);
+            const Times ours = times["Ours_" + work];
+            const Times raw = times["Raw_" + work];
+            std::printf("%-24s %10.3f %10.3f %6.2fx %10.3f %10.3f %6.2fx %6.1fx\n", work.c_str(), ours.wall, raw.wall,
+                        raw.wall > 0 ? ours.wall / raw.wall : 0.0, ours.cpu, raw.cpu, raw.cpu > 0 ? ours.cpu / raw.cpu : 0.0,
+                        target);
         }
-        std::printf("(times in the units of the table above: ms, FamilyFollowsMove in us)\n");
     }
 
 private:
-    std::map<std::string, double> m_medians;
-    std::map<std::string, double> m_singles;
+    std::map<std::string, Times> m_medians;
+    std::map<std::string, Times> m_singles;
 };
 
 } // namespace
