@@ -31,13 +31,19 @@ void DatasetModel::setDataSource(db::DataSource *source)
             }),
             connect(m_source, &db::DataSource::datasetChanged, this, [this] {
                 m_errors.rearm();
-                reset();
+                // Another dataset is followed by dataChanged, which reads it once; a dataset that went
+                // away is not.
+                if (!dataset())
+                    reset();
             }),
             connect(m_source, &db::DataSource::scrolled, this, [this] {
-                if (rowCount() > 0 && columnCount() > 0) {
-                    Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-                    Q_EMIT headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
-                }
+                // Only the record left and the one reached change: their cells (current or stored
+                // values) and their marker.
+                const int left = m_markedRow;
+                m_markedRow = currentRow();
+                signalRow(left);
+                if (m_markedRow != left)
+                    signalRow(m_markedRow);
                 Q_EMIT currentRecordMoved();
             }),
             connect(m_source, &db::DataSource::recordChanged, this, [this] {
@@ -61,6 +67,7 @@ void DatasetModel::reset()
     m_insertRow = computeInsertRow();
     if (m_autoColumns)
         rebuildAutoColumns();
+    m_markedRow = currentRow();
     endResetModel();
     Q_EMIT currentRecordMoved();
 }
@@ -106,6 +113,14 @@ void DatasetModel::setPickList(int column, const QStringList &items)
 {
     if (column >= 0 && column < m_columns.size())
         m_columns[column].pickList = items;
+}
+
+void DatasetModel::signalRow(int row)
+{
+    if (row < 0 || row >= rowCount() || columnCount() == 0)
+        return;
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    Q_EMIT headerDataChanged(Qt::Vertical, row, row);
 }
 
 int DatasetModel::computeInsertRow() const

@@ -83,6 +83,7 @@ Q_SIGNALS:
 private:
     QString cellText(int row, int column, bool forEditing) const;
     int computeInsertRow() const;
+    void signalRow(int row); // the cells and the marker of one row changed
     void rebuildAutoColumns();
 
     QPointer<db::DataSource> m_source;
@@ -90,5 +91,6 @@ private:
     QList<DBGridColumn> m_columns;
     bool m_autoColumns = true;
     int m_insertRow = -1; // the row of a record being inserted; -1 otherwise
+    int m_markedRow = -1; // the row that views last learnt to be current
     mutable DisplayErrors m_errors;
 };

@@ -28,6 +28,25 @@ QString editorText(const QWidget *editor)
     return {};
 }
 
+// The rows' header shows only the current record's marker, in sections of one fixed size. Its size
+// therefore needs no measuring of section texts: a table of 300,000 rows would otherwise measure 200
+// of them whenever the grid lays itself out after the records changed.
+class RecordMarkerHeader final : public QHeaderView {
+public:
+    explicit RecordMarkerHeader(QWidget *parent)
+        : QHeaderView(Qt::Vertical, parent)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+        setSectionResizeMode(QHeaderView::Fixed);
+    }
+
+    QSize sizeHint() const override { return {width(), defaultSectionSize()}; }
+
+protected:
+    QSize sectionSizeFromContents(int) const override { return {width(), defaultSectionSize()}; }
+};
+
 } // namespace
 
 // ------------------------------------------------------------------------------------ DBGridDelegate
@@ -109,6 +128,7 @@ DBGrid::DBGrid(QWidget *parent)
     : QTableView(parent)
     , m_model(new DatasetModel(this))
 {
+    setVerticalHeader(new RecordMarkerHeader(this));
     setModel(m_model);
     setItemDelegate(new DBGridDelegate(this));
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -116,7 +136,6 @@ DBGrid::DBGrid(QWidget *parent)
     setTabKeyNavigation(true);
     setWordWrap(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("▶")) + 10);
     horizontalHeader()->setHighlightSections(false);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::applyColumnWidths);
@@ -158,9 +177,25 @@ const QList<DBGridColumn> &DBGrid::columns() const
     return m_model->columns();
 }
 
+int DBGrid::textWidth(const QString &text) const
+{
+    auto it = m_textWidths.constFind(text);
+    if (it == m_textWidths.cend())
+        it = m_textWidths.insert(text, fontMetrics().horizontalAdvance(text));
+    return *it;
+}
+
+void DBGrid::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_textWidths.clear();
+    QTableView::changeEvent(event);
+}
+
 void DBGrid::applyColumnWidths()
 {
-    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    // Every reset of the model comes here: the texts are measured once, and a width that stays is not set again.
+    const int digit = textWidth(QStringLiteral("0"));
     const QList<DBGridColumn> &columns = m_model->columns();
     for (int i = 0; i < columns.size(); ++i) {
         const DBGridColumn &column = columns.at(i);
@@ -168,9 +203,10 @@ void DBGrid::applyColumnWidths()
         if (width <= 0) {
             const db::Field *field = m_model->fieldAt(i);
             const int chars = field ? std::clamp(field->displayWidth(), 4, 30) : 10;
-            width = std::max(chars * digit, fontMetrics().horizontalAdvance(column.title)) + 12;
+            width = std::max(chars * digit, textWidth(column.title)) + 12;
         }
-        setColumnWidth(i, width);
+        if (columnWidth(i) != width)
+            setColumnWidth(i, width);
     }
 }
 

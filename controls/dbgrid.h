@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QMenu>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
@@ -84,6 +85,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     // A new cell editor exists (TDBGridKana watches it).
     virtual void editorCreated(QWidget *editor);
@@ -94,6 +96,7 @@ private:
     void followDataset();
     void editorDestroyed();
     void applyColumnWidths();
+    int textWidth(const QString &text) const; // measured once per font
     bool cellEditable(const QModelIndex &index) const;
     // The colours of a cell as it is painted.
     void styleCell(QStyleOptionViewItem *option, const QModelIndex &index) const;
@@ -108,6 +111,7 @@ private:
     bool m_editorModified = false;
     QPointer<QMenu> m_popup;
     QColor m_selectedText, m_selectedBackground, m_oddBackground, m_evenBackground;
+    mutable QHash<QString, int> m_textWidths;
 };
 
 // A data grid that reports the readings of text the input method commits in its cells, like

@@ -12,6 +12,7 @@
 #include "table.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -105,6 +106,42 @@ TEST_F(DatasetModelTest, KeepsTheModelContractThroughEveryChangeOfTheDataset)
     }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(modelTestFailures.isEmpty()) << modelTestFailures.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(DatasetModelTest, AMoveSignalsOnlyTheRecordLeftAndTheRecordReached)
+{
+    for (int id = 1; id <= 6; ++id)
+        addCustomer(id, QStringLiteral("ｱ%1").arg(id));
+    customers.refresh();
+    DatasetModel model;
+    model.setDataSource(&source);
+    customers.setRecNo(2);
+    QSignalSpy cells(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy headers(&model, &QAbstractItemModel::headerDataChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    customers.setRecNo(5);
+    QList<int> cellRows, headerRows;
+    for (const QList<QVariant> &signal : std::as_const(cells)) {
+        const auto topLeft = signal.at(0).value<QModelIndex>();
+        const auto bottomRight = signal.at(1).value<QModelIndex>();
+        EXPECT_EQ(topLeft.row(), bottomRight.row());
+        EXPECT_EQ(topLeft.column(), 0);
+        EXPECT_EQ(bottomRight.column(), model.columnCount() - 1);
+        cellRows << topLeft.row();
+    }
+    for (const QList<QVariant> &signal : std::as_const(headers)) {
+        EXPECT_EQ(signal.at(0).value<Qt::Orientation>(), Qt::Vertical);
+        EXPECT_EQ(signal.at(1).toInt(), signal.at(2).toInt());
+        headerRows << signal.at(1).toInt();
+    }
+    std::sort(cellRows.begin(), cellRows.end());
+    std::sort(headerRows.begin(), headerRows.end());
+    EXPECT_EQ(cellRows, (QList<int>{1, 4}));
+    EXPECT_EQ(headerRows, (QList<int>{1, 4}));
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(model.headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QString());
+    EXPECT_EQ(model.headerData(4, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("▶"));
 }
 
 TEST_F(DatasetModelTest, FieldsFormatTheirOwnTextsInEveryRow)
