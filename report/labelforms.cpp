@@ -95,6 +95,7 @@ LabelForm::LabelForm(const LabelSheet &sheet, PrintTable &table, QWidget *parent
     m_blankButton->setObjectName(QStringLiteral("BlankButton"));
     m_blankButton->setToolTip(QStringLiteral("使いかけのタックシールの印刷開始位置を設定します"));
     m_blankButton->setStatusTip(m_blankButton->toolTip());
+    m_blankButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B)); // tool buttons take no mnemonic of their own
     connect(m_blankButton, &QAction::triggered, this, guarded([this] { BlankButtonClick(); }));
 }
 

@@ -44,9 +44,11 @@ PrnForm::PrnForm(PrintTable &table, int kind, const QString &callerForm, const Q
     m_preview = bar->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("ﾌﾟﾚﾋﾞｭｰ(&R)"));
     m_preview->setObjectName(QStringLiteral("PreviewButton"));
     m_preview->setToolTip(QStringLiteral("レポートプレビュー"));
+    m_preview->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R)); // tool buttons take no mnemonic of their own
     m_print = bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("印  刷 (&P)"));
     m_print->setObjectName(QStringLiteral("PrintButton"));
     m_print->setToolTip(QStringLiteral("印刷実行"));
+    m_print->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
     layout->addWidget(bar);
 
     m_list = new QTreeWidget(this);
@@ -94,8 +96,9 @@ bool PrnForm::fill()
         item->setIcon(0, entry.isLabel() ? labelIcon : listIcon);
         item->setData(0, Qt::UserRole, entry.isLabel());
     }
+    // Each column fits its header and its texts, so that no name is cut.
     for (int c = 0; c < 3; ++c)
-        m_list->header()->resizeSection(c, m_list->header()->sectionSizeHint(c));
+        m_list->resizeColumnToContents(c);
     m_list->clearSelection();
     setButtons(false);
     if (!catalogue.error.isEmpty())

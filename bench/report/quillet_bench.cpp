@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -34,26 +35,41 @@
 namespace {
 
 QTemporaryDir *g_home = nullptr;
-std::map<std::string, std::vector<double>> g_seconds; // per benchmark, one entry per repetition
+// Per benchmark, one entry per repetition: wall time, and the processor time, which other processes on
+// the machine disturb least.
+std::map<std::string, std::vector<double>> g_seconds, g_cpu;
 
-void record(const std::string &name, double seconds)
+double cpuNow()
 {
-    g_seconds[name].push_back(seconds);
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double median(const std::string &name)
+struct Watch {
+    double wall = now();
+    double cpu = cpuNow();
+};
+
+void record(const std::string &name, const Watch &start)
 {
-    std::vector<double> v = g_seconds[name];
+    g_seconds[name].push_back(now() - start.wall);
+    g_cpu[name].push_back(cpuNow() - start.cpu);
+}
+
+double median(const std::string &name, bool cpu = false)
+{
+    std::vector<double> v = (cpu ? g_cpu : g_seconds)[name];
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // The peak resident size since the last reset, in MiB.
 double peakMiB()
@@ -135,7 +151,7 @@ void BM_BareLabels(benchmark::State &state)
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
         pdfPrinter(printer, QStringLiteral("bare-labels.pdf"));
-        const double start = now();
+        const Watch start;
         QPainter p(&printer);
         const double k = printer.paperRect(QPrinter::DevicePixel).height() / 1123.0;
         p.translate(-(printer.pageRect(QPrinter::DevicePixel).topLeft() - printer.paperRect(QPrinter::DevicePixel).topLeft()));
@@ -159,7 +175,7 @@ void BM_BareLabels(benchmark::State &state)
             text(sheet.honorific, big, QStringLiteral("様"));
         }
         p.end();
-        record("bare labels", now() - start);
+        record("bare labels", start);
     }
     state.counters["labels"] = kLabels;
 }
@@ -173,9 +189,9 @@ void BM_QuilletLabels(benchmark::State &state)
         QPrinter printer(QPrinter::HighResolution);
         pdfPrinter(printer, QStringLiteral("labels.pdf"));
         lr::usePrinter(&printer);
-        const double start = now();
+        const Watch start;
         form.printAll();
-        record("labels", now() - start);
+        record("labels", start);
         lr::usePrinter(nullptr);
     }
     state.counters["labels"] = kLabels;
@@ -196,7 +212,7 @@ void BM_BareList(benchmark::State &state)
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
         pdfPrinter(printer, QStringLiteral("bare-list.pdf"));
-        const double start = now();
+        const Watch start;
         QPainter p(&printer);
         const double k = printer.paperRect(QPrinter::DevicePixel).height() / 1123.0;
         p.translate(-(printer.pageRect(QPrinter::DevicePixel).topLeft() - printer.paperRect(QPrinter::DevicePixel).topLeft()));
@@ -253,7 +269,7 @@ void BM_BareList(benchmark::State &state)
                        QStringLiteral("- %1 -").arg(page));
         }
         p.end();
-        record("bare list", now() - start);
+        record("bare list", start);
     }
     state.counters["pages"] = kListPages;
 }
@@ -270,7 +286,7 @@ void printList(int pages, const char *label, double *peak)
     form.report()->beginDoc();
     const double before = peakMiB();
     resetPeak();
-    const double start = now();
+    const Watch start;
     for (int page = 0; page < pages; ++page) {
         table.moveTo(page * kRows + 1);
         if (page > 0)
@@ -278,7 +294,7 @@ void printList(int pages, const char *label, double *peak)
         form.report()->printPage();
     }
     form.report()->endDoc();
-    record(label, now() - start);
+    record(label, start);
     if (peak)
         *peak = peakMiB();
     (void)before;
@@ -310,7 +326,7 @@ void BM_QuilletFirstPageRecords(benchmark::State &state)
 {
     ensureRecords(int(state.range(0)));
     for (auto _ : state) {
-        const double start = now();
+        const Watch start;
         PrintTable table(QStringLiteral("Vova"));
         table.setPageSize(kRows);
         const int nameField = table.fieldIndex(QStringLiteral("NAME"));
@@ -318,7 +334,7 @@ void BM_QuilletFirstPageRecords(benchmark::State &state)
         for (table.moveTo(1); n < kRows && !table.eof(); table.next(), ++n)
             benchmark::DoNotOptimize(table.text(nameField));
         benchmark::DoNotOptimize(table.hasRecord(kRows + 1));
-        record("records " + std::to_string(state.range(0)), now() - start);
+        record("records " + std::to_string(state.range(0)), start);
     }
 }
 
@@ -327,7 +343,7 @@ void BM_RawSelectLimit(benchmark::State &state)
     ensureRecords(int(state.range(0)));
     const QString file = db::aliases::folder(QStringLiteral("Vova")) + QStringLiteral("/bike.sqlite");
     for (auto _ : state) {
-        const double start = now();
+        const Watch start;
         sqlite3 *connection = nullptr;
         sqlite3_open_v2(file.toUtf8().constData(), &connection, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_stmt *select = nullptr;
@@ -336,7 +352,7 @@ void BM_RawSelectLimit(benchmark::State &state)
             benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select, 2))));
         sqlite3_finalize(select);
         sqlite3_close(connection);
-        record("raw " + std::to_string(state.range(0)), now() - start);
+        record("raw " + std::to_string(state.range(0)), start);
     }
 }
 
@@ -344,11 +360,11 @@ void BM_QuilletPreviewFirstPage(benchmark::State &state)
 {
     ensureRecords(int(state.range(0)));
     for (auto _ : state) {
-        const double start = now();
+        const Watch start;
         PrintTable table(QStringLiteral("Vova"));
         ItiranMForm form(ListKind::KokyaItiran1, table, 0, QStringLiteral("顧客情報"));
         form.openPreview();
-        record("preview " + std::to_string(state.range(0)), now() - start);
+        record("preview " + std::to_string(state.range(0)), start);
     }
 }
 
@@ -379,16 +395,20 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     auto ratio = [](const char *what, const std::string &ours, const std::string &reference, double target) {
-        const double a = median(ours), b = median(reference);
-        if (a > 0 && b > 0)
-            std::printf("%-44s median %9.4f s, reference %9.4f s, ratio %.2f (target <= %.2f)\n", what, a, b, a / b, target);
+        for (const bool cpu : {false, true}) {
+            const double a = median(ours, cpu), b = median(reference, cpu);
+            if (a > 0 && b > 0)
+                std::printf("%-42s %-9s %9.4f s, reference %9.4f s, ratio %.2f (target <= %.2f)\n", what,
+                            cpu ? "processor" : "wall", a, b, a / b, target);
+        }
     };
-    std::printf("\nMedians over the repetitions (wall time):\n");
+    std::printf("\nMedians over the repetitions:\n");
     ratio("100,000 labels to PDF vs bare QPainter", "labels", "bare labels", 2.0);
     ratio("15,000-page list to PDF vs bare QPainter", "list", "bare list", 2.0);
     ratio("first page's records vs raw SELECT LIMIT", "records 100000", "raw 100000", 3.0);
-    std::printf("%-44s 1,000 records %.1f ms, 100,000 records %.1f ms\n", "preview's first page (records and drawing)",
-                median("preview 1000") * 1000, median("preview 100000") * 1000);
+    std::printf("%-44s 1,000 records %.1f ms, 100,000 records %.1f ms (processor %.1f ms, %.1f ms)\n",
+                "preview's first page (records and drawing)", median("preview 1000") * 1000,
+                median("preview 100000") * 1000, median("preview 1000", true) * 1000, median("preview 100000", true) * 1000);
     std::printf("%-44s 1,000 pages %.1f MiB, 15,000 pages %.1f MiB\n", "peak resident size while printing the list",
                 g_peakShort, g_peakLong);
     return 0;
