@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -370,6 +371,45 @@ TEST_F(KokJyoFormTest, AddressColumnsOpenTheirEditorUnlessTheUserComesBackFromTh
     QCoreApplication::processEvents();
     EXPECT_FALSE(customerGrid()->isEditorOpen());
     key(Qt::Key_Escape);
+}
+
+TEST_F(KokJyoFormTest, CommittedReadingsGoIntoKanaFromTheNameColumnOfBothGrids)
+{
+    addCustomers(2);
+    show();
+    toggleFamily();
+    ASSERT_TRUE(form().isFamilyShown());
+    const struct {
+        DBGrid *grid;
+        db::Table *table;
+    } grids[] = {{customerGrid(), customers()}, {familyGrid(), family()}};
+    for (const auto &g : grids) {
+        focus(g.grid);
+        key(Qt::Key_F9);
+        ASSERT_TRUE(g.table->isEditing());
+        g.table->fieldByName("KANA")->setAsString(QStringLiteral("ｱ"));
+        g.grid->setSelectedIndex(g.grid->columnOfField(QStringLiteral("NAME")));
+        for (const QString &word : {QStringLiteral("やまだ"), QStringLiteral("はなこ")}) {
+            QInputMethodEvent commit;
+            commit.setCommitString(word);
+            QCoreApplication::sendEvent(g.grid, &commit);
+        }
+        EXPECT_EQ(g.table->fieldByName("KANA")->asString(), QStringLiteral("ｱﾔﾏﾀﾞﾊﾅｺ")) << g.grid->objectName().toStdString();
+        // Outside the name column a reading goes nowhere.
+        g.grid->setSelectedIndex(g.grid->columnOfField(QStringLiteral("KANA")));
+        QInputMethodEvent other;
+        other.setCommitString(QStringLiteral("き"));
+        QCoreApplication::sendEvent(g.grid, &other);
+        EXPECT_TRUE(g.table->fieldByName("KANA")->asString().startsWith(QStringLiteral("ｱﾔﾏﾀﾞﾊﾅｺ")));
+        EXPECT_FALSE(g.table->fieldByName("KANA")->asString().contains(QStringLiteral("ｷ")));
+        key(Qt::Key_Escape);
+        g.table->cancel();
+    }
+
+    // The two numbers of a family row are skipped: the selection moves on to the name.
+    focus(familyGrid());
+    familyGrid()->setSelectedIndex(1);
+    EXPECT_EQ(familyGrid()->selectedFieldName(), QStringLiteral("NAME"));
 }
 
 TEST_F(KokJyoFormTest, VehiclesOpenOnTheFirstKindTheCustomerHas)
