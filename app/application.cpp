@@ -16,6 +16,7 @@
 #include "singleinstance.h"
 #include "splashwindow.h"
 #include "statusbar.h"
+#include "torihikiform.h"
 #include "windowregistry.h"
 
 #include <QApplication>
@@ -100,6 +101,12 @@ int runBike(int argc, char *argv[])
         if (!findKForm)
             findKForm = std::make_unique<FindKForm>(module, &mainForm);
         return findKForm->chooseCustomer();
+    });
+    // The trading partners: a window for one use.
+    const windows::Registration tradingPartners(windows::Window::TradingPartners, [&](const windows::Request &) {
+        TorihikiForm form(module, &mainForm);
+        form.exec();
+        return true;
     });
 
     const bool sample = startsOnSampleData(QCoreApplication::arguments());
