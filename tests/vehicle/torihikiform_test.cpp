@@ -201,6 +201,47 @@ TEST_F(TorihikiFormTest, SearchAndFindNextWalkTheMakers)
     EXPECT_EQ(makers->recordCount(), 5);
 }
 
+TEST_F(TorihikiFormTest, KeysMoveByNineteenRefuseDeleteOutsideEditModeAndCopyTheValueAbove)
+{
+    QList<std::pair<int, QString>> many;
+    for (int code = 1; code <= 25; ++code)
+        many.append({code, QStringLiteral("M%1").arg(code)});
+    addMakers(many);
+    show();
+    db::Table *makers = module().MakerTable();
+    auto code = [&] { return makers->fieldByName(QStringLiteral("M_CODE"))->asInteger(); };
+    key(Qt::Key_F12, Qt::ShiftModifier);
+    EXPECT_EQ(code(), 20); // 19 records on, whatever the grid shows
+    key(Qt::Key_F11, Qt::ShiftModifier);
+    EXPECT_EQ(code(), 1);
+    key(Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_EQ(code(), 25);
+    EXPECT_EQ(panel(2), "25ﾚｺｰﾄﾞ中,第 25ﾚｺｰﾄﾞ");
+
+    key(Qt::Key_Delete);
+    EXPECT_EQ(panel(0), "編集モードではありません，");
+    EXPECT_EQ(messages.beeps().size(), 1);
+    EXPECT_EQ(makers->recordCount(), 25);
+    EXPECT_TRUE(form().isVisible()); // the refused key became an Escape for the grid, not for the form
+
+    key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(messages.lastText(), "編集モードではありません、編集モード[F9を押す]にしてから始めてください");
+    key(Qt::Key_F9);
+    auto *grid = child<DBGrid>("SyaryouDBGrid");
+    grid->setSelectedIndex(grid->columnOfField(QStringLiteral("MAKER")));
+    key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(makers->fieldByName(QStringLiteral("MAKER"))->asString(), "M24");
+    makers->cancel();
+    key(Qt::Key_F11, Qt::ControlModifier);
+    EXPECT_EQ(code(), 1);
+    key(Qt::Key_F9);
+    messages.clear();
+    key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(messages.texts(), QStringList{"手前のレコードがありません"});
+    EXPECT_EQ(makers->fieldByName(QStringLiteral("MAKER"))->asString(), "M1");
+    makers->cancel();
+}
+
 TEST_F(TorihikiFormTest, APendingEditIsSettledBeforeThePageChangesOrTheFormCloses)
 {
     addMakers({{1, QStringLiteral("HONDA")}});
