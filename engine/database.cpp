@@ -173,6 +173,7 @@ void Database::open()
         d->connection = nullptr;
         throw;
     }
+    detail::statementcache::enable(connection);
     Q_EMIT opened();
 }
 
@@ -193,6 +194,7 @@ void Database::close()
     }
     d->datasets.clear();
     // Closing releases the file completely: with every statement ended, the log is merged and removed.
+    detail::statementcache::disable(d->connection);
     if (sqlite3_close(d->connection) != SQLITE_OK)
         sqlite3_close_v2(d->connection); // closes as soon as the last statement ends
     d->connection = nullptr;

@@ -404,6 +404,9 @@ void Dataset::reopenView(bool keepPosition)
     // Columns and fields
     {
         detail::Statement probe(d->handle(), QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(src.selectList, d->fromClause));
+        // Stepped (to no row) before its columns are read: a statement kept from before a change of the
+        // table's columns is prepared again on the way.
+        probe.step();
         d->columnNames.clear();
         d->originNames.clear();
         d->columnDefs.clear();

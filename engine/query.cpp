@@ -24,6 +24,19 @@ QString withoutTrailingSemicolons(QString text)
     return text;
 }
 
+// Empties a result table through a kept statement (a query opened again and again prepares nothing);
+// false when the connection has no such table.
+bool emptyResultTable(sqlite3 *connection, const QString &qualified)
+{
+    try {
+        detail::Statement empty(connection, QStringLiteral("DELETE FROM ") + qualified);
+        empty.step();
+        return true;
+    } catch (const DatabaseError &) {
+        return false;
+    }
+}
+
 } // namespace
 
 struct Query::Private {
@@ -36,6 +49,7 @@ struct Query::Private {
     QList<QMetaObject::Connection> connections;
     QString temporaryTable;      // the result table, kept between opens while its columns stay the same
     QString temporaryColumns;    // its column definitions
+    QString temporaryQualified;  // its name as statements give it: temp."bike_q1"
     sqlite3 *temporaryConnection = nullptr;
     QVariantMap lastMasterValues;
 };
@@ -235,7 +249,9 @@ Dataset::Source Query::openSource()
     // A read-only result: a snapshot of the rows in a temporary table of the connection. The table is kept
     // for the next open of the same shape (the next-code query runs once per new record).
     q->live = false;
-    detail::Statement probe(db.handle(), text);
+    // Its columns are read without running it: a kept statement could still show the columns from
+    // before a change of the table.
+    detail::Statement probe(db.handle(), text, detail::Statement::Fresh);
     QStringList columns;
     QStringList definitions;
     for (int c = 0; c < probe.columnCount(); ++c) {
@@ -251,9 +267,7 @@ Dataset::Source Query::openSource()
     bool reuse = !q->temporaryTable.isEmpty() && q->temporaryColumns == shape && q->temporaryConnection == db.handle();
     if (reuse) {
         // The connection may be a new one at the same address: then the table is gone.
-        reuse = sqlite3_exec(db.handle(),
-                             QStringLiteral("DELETE FROM temp.%1").arg(detail::quoteIdentifier(q->temporaryTable)).toUtf8().constData(),
-                             nullptr, nullptr, nullptr) == SQLITE_OK;
+        reuse = emptyResultTable(db.handle(), q->temporaryQualified);
     }
     if (!reuse) {
         dropTemporary();
@@ -262,8 +276,9 @@ Dataset::Source Query::openSource()
         q->temporaryTable = temporary;
         q->temporaryColumns = shape;
         q->temporaryConnection = db.handle();
+        q->temporaryQualified = QStringLiteral("temp.") + detail::quoteIdentifier(temporary);
     }
-    const QString qualified = QStringLiteral("temp.") + detail::quoteIdentifier(q->temporaryTable);
+    const QString &qualified = q->temporaryQualified;
     // DISTINCT results come sorted by their columns, as the program's statements expect of them.
     QString ordered = text;
     static const QRegularExpression distinct(QStringLiteral(R"(^\s*SELECT\s+DISTINCT\b)"), QRegularExpression::CaseInsensitiveOption);
@@ -292,9 +307,7 @@ void Query::closeSource()
     releaseStatements();
     // The rows go; the empty table stays for the next open of the same shape.
     if (!q->temporaryTable.isEmpty() && database() && database()->isOpen() && database()->handle() == q->temporaryConnection)
-        sqlite3_exec(database()->handle(),
-                     QStringLiteral("DELETE FROM temp.%1").arg(detail::quoteIdentifier(q->temporaryTable)).toUtf8().constData(),
-                     nullptr, nullptr, nullptr);
+        emptyResultTable(database()->handle(), q->temporaryQualified);
 }
 
 void Query::dropTemporary()
@@ -308,6 +321,7 @@ void Query::dropTemporary()
     }
     q->temporaryTable.clear();
     q->temporaryColumns.clear();
+    q->temporaryQualified.clear();
     q->temporaryConnection = nullptr;
 }
 

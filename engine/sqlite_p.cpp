@@ -3,6 +3,8 @@
 #include "engineerrors.h"
 
 #include <QDate>
+#include <QHash>
+#include <QMutex>
 #include <QDateTime>
 #include <QTime>
 
@@ -46,9 +48,114 @@ QString quoteIdentifier(const QString &name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-Statement::Statement(sqlite3 *connection, const QString &sql) : m_connection(connection)
+namespace statementcache {
+namespace {
+
+// At most this many statements are kept per connection; the one used longest ago goes first.
+constexpr int kLimit = 48;
+
+struct Kept {
+    sqlite3_stmt *statement = nullptr;
+    quint64 lastUse = 0;
+};
+
+struct Connection {
+    QHash<QByteArray, Kept> kept;
+    quint64 uses = 0;
+};
+
+// The program's connections may be used on more than one thread (each connection on one at a time).
+QMutex mutex;
+QHash<sqlite3 *, Connection> &connections()
 {
-    const QByteArray utf8 = sql.toUtf8();
+    static QHash<sqlite3 *, Connection> all;
+    return all;
+}
+
+// A kept statement of that text, taken out of the cache; nullptr when there is none.
+sqlite3_stmt *take(sqlite3 *connection, const QByteArray &sql, bool *caching)
+{
+    const QMutexLocker locker(&mutex);
+    const auto it = connections().find(connection);
+    *caching = it != connections().end();
+    if (!*caching)
+        return nullptr;
+    const auto kept = it->kept.find(sql);
+    if (kept == it->kept.end())
+        return nullptr;
+    sqlite3_stmt *statement = kept->statement;
+    it->kept.erase(kept);
+    return statement;
+}
+
+// Keeps a statement that is done with; finalizes it when the connection keeps none or has one of that
+// text already (two statements of one text were in use at once).
+void give(sqlite3 *connection, const QByteArray &sql, sqlite3_stmt *statement)
+{
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    QList<sqlite3_stmt *> finalized;
+    {
+        const QMutexLocker locker(&mutex);
+        const auto it = connections().find(connection);
+        if (it == connections().end() || it->kept.contains(sql)) {
+            finalized.append(statement);
+        } else {
+            if (it->kept.size() >= kLimit) {
+                auto oldest = it->kept.begin();
+                for (auto k = it->kept.begin(); k != it->kept.end(); ++k) {
+                    if (k->lastUse < oldest->lastUse)
+                        oldest = k;
+                }
+                finalized.append(oldest->statement);
+                it->kept.erase(oldest);
+            }
+            it->kept.insert(sql, {statement, ++it->uses});
+        }
+    }
+    for (sqlite3_stmt *done : std::as_const(finalized))
+        sqlite3_finalize(done);
+}
+
+} // namespace
+
+void enable(sqlite3 *connection)
+{
+    const QMutexLocker locker(&mutex);
+    if (!connections().contains(connection))
+        connections().insert(connection, {});
+}
+
+void disable(sqlite3 *connection)
+{
+    Connection dropped;
+    {
+        const QMutexLocker locker(&mutex);
+        dropped = connections().take(connection);
+    }
+    for (const Kept &kept : std::as_const(dropped.kept))
+        sqlite3_finalize(kept.statement);
+}
+
+int size(sqlite3 *connection)
+{
+    const QMutexLocker locker(&mutex);
+    const auto it = connections().constFind(connection);
+    return it == connections().cend() ? 0 : int(it->kept.size());
+}
+
+} // namespace statementcache
+
+Statement::Statement(sqlite3 *connection, const QString &sql, Use use) : m_connection(connection)
+{
+    QByteArray utf8 = sql.toUtf8();
+    bool caching = false;
+    if (use == Keepable)
+        m_statement = statementcache::take(connection, utf8, &caching);
+    if (caching)
+        m_cacheKey = utf8;
+    if (m_statement)
+        return;
     const int rc = sqlite3_prepare_v2(connection, utf8.constData(), int(utf8.size()), &m_statement, nullptr);
     if (rc != SQLITE_OK) {
         m_statement = nullptr;
@@ -59,9 +166,10 @@ Statement::Statement(sqlite3 *connection, const QString &sql) : m_connection(con
 Statement::~Statement() { finalize(); }
 
 Statement::Statement(Statement &&other) noexcept
-    : m_connection(other.m_connection), m_statement(other.m_statement)
+    : m_connection(other.m_connection), m_statement(other.m_statement), m_cacheKey(std::move(other.m_cacheKey))
 {
     other.m_statement = nullptr;
+    other.m_cacheKey.clear();
 }
 
 Statement &Statement::operator=(Statement &&other) noexcept
@@ -70,16 +178,23 @@ Statement &Statement::operator=(Statement &&other) noexcept
         finalize();
         m_connection = other.m_connection;
         m_statement = other.m_statement;
+        m_cacheKey = std::move(other.m_cacheKey);
         other.m_statement = nullptr;
+        other.m_cacheKey.clear();
     }
     return *this;
 }
 
 void Statement::finalize()
 {
-    if (m_statement)
-        sqlite3_finalize(m_statement);
+    if (m_statement) {
+        if (m_cacheKey.isEmpty())
+            sqlite3_finalize(m_statement);
+        else
+            statementcache::give(m_connection, m_cacheKey, m_statement);
+    }
     m_statement = nullptr;
+    m_cacheKey.clear();
 }
 
 void Statement::bind(int index, const QVariant &value) { bindValue(m_statement, index, value); }

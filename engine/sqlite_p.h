@@ -15,11 +15,28 @@ namespace db::detail {
 
 QString quoteIdentifier(const QString &name);
 
-// A prepared statement, finalised on destruction.
+// Prepared statements kept between uses on a connection that asked for it (the program's database
+// connections): opening the same dataset or query again then prepares nothing. A kept statement is reset,
+// so it holds no read snapshot and no lock. The owner of the connection finalizes them all before it
+// closes the connection. A change of the schema needs no care here: SQLite prepares a stepped statement
+// again when the schema changed under it (a statement read only for its columns is stepped first).
+namespace statementcache {
+void enable(sqlite3 *connection);
+// Finalizes every kept statement of the connection and keeps no more.
+void disable(sqlite3 *connection);
+// The number of statements kept for the connection, for tests.
+int size(sqlite3 *connection);
+} // namespace statementcache
+
+// A prepared statement, finalised on destruction (or, on a connection that keeps its statements, reset
+// and kept for the next statement of the same text).
 class Statement {
 public:
+    // Fresh: prepared anew and never kept, for a statement read only for its columns that cannot be
+    // stepped to bring a kept one up to date.
+    enum Use { Keepable, Fresh };
     Statement() = default;
-    Statement(sqlite3 *connection, const QString &sql);
+    Statement(sqlite3 *connection, const QString &sql, Use use = Keepable);
     ~Statement();
     Statement(Statement &&other) noexcept;
     Statement &operator=(Statement &&other) noexcept;
@@ -48,6 +65,7 @@ public:
 private:
     sqlite3 *m_connection = nullptr;
     sqlite3_stmt *m_statement = nullptr;
+    QByteArray m_cacheKey; // the text, when the statement goes back to its connection's cache
 };
 
 // The raw value of a column: null, qlonglong, double, QString or QByteArray.

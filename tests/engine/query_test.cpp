@@ -3,6 +3,9 @@
 #include "datasource.h"
 #include "engineerrors.h"
 #include "query.h"
+#include "sqlite_p.h"
+
+#include <QFileInfo>
 
 using namespace db;
 
@@ -157,4 +160,65 @@ TEST_F(QueryTest, DistinctResultsComeInAscendingOrder)
     for (print.first(); !print.eof(); print.next())
         order.append(print.fieldByName(QStringLiteral("SYASEKI_NO"))->asString());
     EXPECT_EQ(order, (QStringList{"S1", "S2", "S3"}));
+}
+
+// Statements are kept between opens on the program's connection; they follow changes of the tables made
+// through this connection or another one, and they all end when the database closes.
+TEST_F(QueryTest, KeptStatementsFollowChangesOfTheTablesAndEndWithTheDatabase)
+{
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database.filePath()).constData(), &other), SQLITE_OK);
+    auto otherConnection = [other](const char *sql) {
+        EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql << sqlite3_errmsg(other);
+    };
+    // A table, a live query and a read-only result over the customers.
+    Table table(&database);
+    table.setTableName(s("KOKYAKU.DB"));
+    Query live(&database);
+    live.setSql(s("select * from Kokyaku"));
+    live.setRequestLive(true);
+    Query query(&database);
+    query.setSql(s("select * from Kokyaku where ID > 0"));
+    const QList<Dataset *> datasets{&table, &live, &query};
+    auto openAll = [&datasets] {
+        for (Dataset *dataset : datasets)
+            dataset->open();
+    };
+    auto closeAll = [&datasets] {
+        for (Dataset *dataset : datasets)
+            dataset->close();
+    };
+    openAll();
+    const int columns = query.fieldCount();
+    closeAll();
+    EXPECT_GT(detail::statementcache::size(database.handle()), 0);
+
+    // A column added by this connection and one added by another connection appear on the next open.
+    database.execute(s("ALTER TABLE \"KOKYAKU.DB\" ADD EXTRA1 CHAR(4)"));
+    openAll();
+    for (Dataset *dataset : datasets)
+        EXPECT_EQ(dataset->fieldCount(), columns + 1) << dataset->metaObject()->className();
+    closeAll();
+    otherConnection("ALTER TABLE KOKYAKU ADD COLUMN EXTRA2 TEXT; UPDATE KOKYAKU SET EXTRA2 = 'x' || ID");
+    openAll();
+    for (Dataset *dataset : datasets) {
+        EXPECT_EQ(dataset->fieldCount(), columns + 2) << dataset->metaObject()->className();
+        Field *added = dataset->findField(s("EXTRA2"));
+        EXPECT_TRUE(added && added->asString() == s("x1")) << dataset->metaObject()->className();
+    }
+    closeAll();
+
+    // A table dropped elsewhere is missing, as it would be to a statement prepared anew.
+    database.execute(s("CREATE TABLE SPARE (A INTEGER)"));
+    Table spare(&database);
+    spare.setTableName(s("SPARE.DB"));
+    spare.open();
+    spare.close();
+    otherConnection("DROP TABLE SPARE");
+    EXPECT_THROW(spare.open(), TableNotFoundError);
+    sqlite3_close(other);
+
+    // Closing ends every kept statement: the file is released completely, its log merged and removed.
+    database.close();
+    EXPECT_FALSE(QFileInfo::exists(database.filePath() + s("-wal")));
 }
