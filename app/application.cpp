@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "bikemodule.h"
+#include "bikeregistform.h"
 #include "bikeprogramparts.h"
 #include "commandguard.h"
 #include "customerchooser.h"
@@ -79,6 +80,7 @@ int runBike(int argc, char *argv[])
     FormRegistration mainFormSite(module, QStringLiteral("MainForm"), &mainForm,
                                   mainForm.findChild<StatusBar *>(QStringLiteral("StatusBar1")));
     module.setCustomerChooser(&customerChooser);
+    BikeRegistForm bikeRegistForm(module, &mainForm);
 
     // How each window is opened; the windows that are not listed here tell the user they are not
     // available yet.
@@ -107,6 +109,9 @@ int runBike(int argc, char *argv[])
         TorihikiForm form(module, &mainForm);
         form.exec();
         return true;
+    });
+    const windows::Registration vehicleCard(windows::Window::VehicleCard, [&bikeRegistForm](const windows::Request &request) {
+        return bikeRegistForm.showPage(request);
     });
 
     const bool sample = startsOnSampleData(QCoreApplication::arguments());

@@ -23,6 +23,7 @@ QString caption(Window window)
     case Window::CustomerBrowser: return QStringLiteral("顧客情報");
     case Window::CustomerSearch: return QStringLiteral("顧客検索");
     case Window::VehicleCard: return QStringLiteral("登録カード");
+    case Window::Insurance: return QStringLiteral("自賠責保険");
     case Window::VehicleBrowser: return QStringLiteral("車籍情報");
     case Window::InterestFlags: return QStringLiteral("顧客情報入力");
     case Window::Picture: return QStringLiteral("顧客画像");

@@ -18,6 +18,7 @@ enum class Window {
     CustomerBrowser,      // 顧客情報
     CustomerSearch,       // the customer search dialog: true when a customer was chosen
     VehicleCard,          // 登録カード on a page
+    Insurance,            // 自賠責保険 on the HokenTable record its caller prepared: true when registered or deleted
     VehicleBrowser,       // 車籍情報
     InterestFlags,        // 顧客情報入力 for the customer named in the request
     Picture,              // 顧客画像 for the customer named in the request
@@ -28,11 +29,12 @@ enum class Window {
     FlagSelection,        // 情報選択 of the customer browser (modeless)
 };
 
-// The page of the vehicle registration card: moped, bicycle, light and inspected motorcycles.
-enum class VehiclePage { Gen, Jiten, Kentuki };
+// The page of the vehicle registration card: moped, bicycle, light and inspected motorcycles; Current
+// keeps the page (and record) the card showed last.
+enum class VehiclePage { Gen, Jiten, Kentuki, Current };
 
 struct Request {
-    VehiclePage page = VehiclePage::Gen;
+    VehiclePage page = VehiclePage::Current;
     QString customerName;
     qint32 customerId = 0; // the customer whose vehicles the vehicle browser shows; 0: none
 };

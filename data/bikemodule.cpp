@@ -585,6 +585,7 @@ void BikeModule::configureChecks()
     } requiredFields[] = {
         {c->KokyakuTable, "NAME", "氏名"},
         {c->KazokuTable, "NAME", "氏名"},
+        {c->BikeTable, "SYARYOU_NO", "車両番号"}, // the key: never posted empty
         {c->BikeTable, "SYASEKI_NO", "車籍番号"},
         {c->BikeTable, "TOUROKU_DATE", "登録年月日"},
         {c->BICYCLETable, "TOUROKU_NO", "登録番号"},

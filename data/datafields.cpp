@@ -1,6 +1,7 @@
 #include "datafields.h"
 
 #include "eradate.h"
+#include "errors.h"
 #include "field.h"
 
 namespace datafields {
@@ -16,7 +17,15 @@ void attachEraDate(db::Field *field, bool restrictKeys)
 
 void attachEraYearMonth(db::Field *field)
 {
-    field->setTextFormat([](const QVariant &value) { return eradate::yearMonthDisplay(value.toString()); });
+    // A stored text that is no year and month (typed before the rule, or imported) shows as it is.
+    field->setTextFormat([](const QVariant &value) {
+        const QString stored = value.toString();
+        try {
+            return eradate::yearMonthDisplay(stored);
+        } catch (const ConversionError &) {
+            return stored;
+        }
+    });
     field->setOnSetText([](db::Field &f, const QString &text) { f.setAsString(eradate::parse(text)); });
     field->setValidChars(eradate::acceptedKeys());
 }

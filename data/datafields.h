@@ -12,7 +12,8 @@ namespace datafields {
 // accept only the date keys (digits, "/" and the era letters).
 void attachEraDate(db::Field *field, bool restrictKeys);
 
-// The first-registration text field (stored "yyyy/m") shown as "ggee/mm" and typed in era notation.
+// The first-registration text field (stored "yyyy/m") shown as "ggee/mm" and typed in era notation; a
+// stored text that is no year and month shows unchanged.
 void attachEraYearMonth(db::Field *field);
 
 // A text field whose typed text is stored upper-case (every script that has upper case).

@@ -1,0 +1,571 @@
+#include "bikeregistform.h"
+#include "ui_bikeregistform.h"
+
+#include "bikemodule.h"
+#include "commandguard.h"
+#include "dbcontrols.h"
+#include "errors.h"
+#include "focusmanager.h"
+#include "formregistration.h"
+#include "formrules.h"
+#include "formsite.h"
+#include "hintdisplay.h"
+#include "messages.h"
+#include "shopcarddata.h"
+#include "statustexts.h"
+
+#include "datasource.h"
+#include "field.h"
+#include "table.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace {
+
+const QString kBikeRegistForm = QStringLiteral("BikeRegistForm");
+const QString kHokenForm = QStringLiteral("HokenForm");
+const QString kVehicleNumber = QStringLiteral("SYARYOU_NO");
+
+constexpr int kGen = 0;
+constexpr int kJiten = 1;
+constexpr int kKentuki = 2;
+
+// Width of an edit that holds the given number of half-width characters.
+int widthForChars(const QWidget *widget, int chars)
+{
+    return widget->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 14;
+}
+
+bool isLowerAsciiLetter(const QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event->text();
+    return text.size() == 1 && text.at(0) >= QLatin1Char('a') && text.at(0) <= QLatin1Char('z');
+}
+
+// The insurance command changes HokenTable's link, opens the insurers and may leave an insurance record
+// open; whatever way the command ends, they are put back as they were.
+class InsuranceRestore {
+public:
+    explicit InsuranceRestore(BikeModule &module)
+        : m_hoken(module.HokenTable())
+        , m_insurers(module.HoKenConpTable())
+        , m_master(m_hoken->masterSource())
+        , m_masterFields(m_hoken->masterFields())
+        , m_insurersOpen(m_insurers->isOpen())
+    {
+    }
+    ~InsuranceRestore()
+    {
+        runGuarded([this] {
+            if (m_hoken->isEditing())
+                m_hoken->cancel();
+        });
+        runGuarded([this] {
+            if (m_hoken->masterSource() != m_master || m_hoken->masterFields() != m_masterFields)
+                m_hoken->setMasterSource(m_master, m_masterFields);
+        });
+        runGuarded([this] {
+            if (!m_insurersOpen)
+                m_insurers->close();
+        });
+    }
+    InsuranceRestore(const InsuranceRestore &) = delete;
+    InsuranceRestore &operator=(const InsuranceRestore &) = delete;
+
+private:
+    db::Table *m_hoken;
+    db::Table *m_insurers;
+    db::DataSource *m_master;
+    QString m_masterFields;
+    bool m_insurersOpen;
+};
+
+} // namespace
+
+BikeRegistForm::BikeRegistForm(BikeModule &module, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::BikeRegistForm>())
+    , m_module(module)
+{
+    ui->setupUi(this);
+    setObjectName(kBikeRegistForm);
+    m_kit = new RecordFormKit(this, ui->StatusBar1);
+    m_kit->setCurrentTable([this] { return kitTable(); });
+    m_kit->setPageKeysMoveRecords(true);
+    m_kit->setKeyHandler([this](QKeyEvent *event, QWidget *target) { return FormKeyPress(event, target); });
+    m_registration = std::make_unique<FormRegistration>(module, kBikeRegistForm, this, ui->StatusBar1);
+    m_registration->setMakerListRefresh([this] { clearMakerLists(); });
+    HintDisplay::install();
+    setUpPages();
+    setUpControls();
+    setUpHints();
+    wireHandlers();
+    ui->PageControl1->setCurrentIndex(kGen);
+}
+
+BikeRegistForm::~BikeRegistForm() = default;
+
+void BikeRegistForm::setUpPages()
+{
+    const QString motorMakers = QStringLiteral("AGN_GOODS ='バイク'");
+    m_pages = {
+        {ui->GenTabSheet, m_module.BikeTable(), m_module.BikeDataSource(), ui->SYARYOU_NO, ui->BikeComboBox, motorMakers,
+         true, true, {{ui->SYARYOU_NO, ui->GenSyaryouLabel}, {ui->BikeTOUROKU_DATE, ui->GenTourokuDateLabel}}},
+        {ui->JitenTabSheet, m_module.BICYCLETable(), m_module.BICYCLEDataSource(), ui->TOUROKU_NO, ui->BicycleComboBox,
+         QStringLiteral("AGN_GOODS ='自転車*'"), false, false,
+         {{ui->TOUROKU_NO, ui->JitenTourokuNoLabel}, {ui->BicycleSYATAI_NO, ui->JitenSyataiLabel},
+          {ui->BicycleTOUROKU_DATE, ui->JitenTourokuDateLabel}}},
+        {ui->KentukiTabSheet, m_module.BigBikeTable(), m_module.BigBikeDataSource(), ui->BIG_SYARYOU_NO,
+         ui->BigBikeComboBox, motorMakers, true, true,
+         {{ui->BIG_SYARYOU_NO, ui->KentukiSyaryouLabel}, {ui->BIG_SYATAI_NO, ui->KentukiSyataiLabel},
+          {ui->BIG_TOUROKU_DATE, ui->KentukiTourokuDateLabel}}},
+    };
+}
+
+void BikeRegistForm::setUpControls()
+{
+    const struct {
+        DBEdit *edit;
+        db::DataSource *source;
+        const char *field;
+        InputMode mode;
+        int chars; // 0: stretches
+    } edits[] = {
+        {ui->SYARYOU_NO, m_module.BikeDataSource(), "SYARYOU_NO", InputMode::Hiragana, 0},
+        {ui->SYASEKI_NO, m_module.BikeDataSource(), "SYASEKI_NO", InputMode::HalfKatakana, 0},
+        {ui->BikeSYATAI_NO, m_module.BikeDataSource(), "SYATAI_NO", InputMode::Off, 0},
+        {ui->BikeTOUROKU_DATE, m_module.BikeDataSource(), "TOUROKU_DATE", InputMode::Off, 12},
+        {ui->BikeSHAMEI, m_module.BikeDataSource(), "SHAMEI", InputMode::Hiragana, 0},
+        {ui->BikeCOLOR, m_module.BikeDataSource(), "COLOR", InputMode::Hiragana, 0},
+        {ui->BikeID, m_module.BikeDataSource(), "ID", InputMode::Off, 10},
+        {ui->TOUROKU_NO, m_module.BICYCLEDataSource(), "TOUROKU_NO", InputMode::HalfKatakana, 0},
+        {ui->BicycleSYATAI_NO, m_module.BICYCLEDataSource(), "SYATAI_NO", InputMode::Off, 0},
+        {ui->BicycleTOUROKU_DATE, m_module.BICYCLEDataSource(), "TOUROKU_DATE", InputMode::Off, 12},
+        {ui->BicycleID, m_module.BICYCLEDataSource(), "ID", InputMode::Off, 10},
+        {ui->BicycleSHAMEI, m_module.BICYCLEDataSource(), "SHAMEI", InputMode::Hiragana, 0},
+        {ui->BicycleCOLOR, m_module.BICYCLEDataSource(), "COLOR", InputMode::Hiragana, 0},
+        {ui->BIG_SYARYOU_NO, m_module.BigBikeDataSource(), "SYARYOU_NO", InputMode::Hiragana, 0},
+        {ui->BIG_TOUROKU_DATE, m_module.BigBikeDataSource(), "TOUROKU_DATE", InputMode::Off, 12},
+        {ui->START_YEAR_MON, m_module.BigBikeDataSource(), "START_YEAR_MON", InputMode::Off, 12},
+        {ui->BIG_SYATAI_NO, m_module.BigBikeDataSource(), "SYATAI_NO", InputMode::Off, 0},
+        {ui->BIG_SHAMEI, m_module.BigBikeDataSource(), "SHAMEI", InputMode::Hiragana, 0},
+        {ui->E_KEISIKI, m_module.BigBikeDataSource(), "E_KEISIKI", InputMode::Off, 0},
+        {ui->SYAKEN_DATE, m_module.BigBikeDataSource(), "SYAKEN_DATE", InputMode::Off, 12},
+        {ui->HAISYA_DATE, m_module.BigBikeDataSource(), "HAISYA_DATE", InputMode::Off, 12},
+        {ui->BIG_ID, m_module.BigBikeDataSource(), "ID", InputMode::Off, 10},
+    };
+    for (const auto &e : edits) {
+        e.edit->setDataSource(e.source);
+        e.edit->setDataField(QString::fromLatin1(e.field));
+        e.edit->setInputMode(e.mode);
+        if (e.chars > 0)
+            e.edit->setFixedWidth(widthForChars(e.edit, e.chars));
+    }
+
+    const struct {
+        DBComboBox *combo;
+        db::DataSource *source;
+    } makers[] = {{ui->BikeComboBox, m_module.BikeDataSource()},
+                  {ui->BicycleComboBox, m_module.BICYCLEDataSource()},
+                  {ui->BigBikeComboBox, m_module.BigBikeDataSource()}};
+    for (const auto &m : makers) {
+        m.combo->setDataSource(m.source);
+        m.combo->setDataField(QStringLiteral("MAKER"));
+        m.combo->setInputMode(InputMode::Hiragana);
+        m.combo->installEventFilter(this);
+    }
+
+    ui->BikeSyasyubetuRadioGroup->setDataSource(m_module.BikeDataSource());
+    ui->BikeSyasyubetuRadioGroup->setDataField(QStringLiteral("SYASYUBETU"));
+    ui->BikeSyasyubetuRadioGroup->setItems({QStringLiteral("単車型"), QStringLiteral("ｽｸｰﾀｰ型"), QStringLiteral("その他")}, {}, 3);
+    ui->BikeSinkosyaRadioGroup->setDataSource(m_module.BikeDataSource());
+    ui->BikeSinkosyaRadioGroup->setDataField(QStringLiteral("SINKOSYA"));
+    ui->BikeSinkosyaRadioGroup->setItems({QStringLiteral("新車"), QStringLiteral("中古")}, {}, 2);
+    // The fourth body type is shown in half-width and stored in full-width katakana.
+    ui->BicycleSyasyubetuRadioGroup->setDataSource(m_module.BICYCLEDataSource());
+    ui->BicycleSyasyubetuRadioGroup->setDataField(QStringLiteral("SYASHUBETU"));
+    ui->BicycleSyasyubetuRadioGroup->setItems(
+        {QStringLiteral("実用"), QStringLiteral("婦人"), QStringLiteral("軽快"), QStringLiteral("ｽﾎﾟｰﾂ"),
+         QStringLiteral("ミ ニ"), QStringLiteral("子供"), QStringLiteral("その他")},
+        {QStringLiteral("実用"), QStringLiteral("婦人"), QStringLiteral("軽快"), QStringLiteral("スポーツ"),
+         QStringLiteral("ミ ニ"), QStringLiteral("子供"), QStringLiteral("その他")},
+        7);
+
+    // The owner of the vehicle on show, through the customer view slaved to each vehicle table.
+    const struct {
+        DBText *text;
+        db::DataSource *source;
+        const char *field;
+    } owners[] = {
+        {ui->GenAddress1Text, m_module.KokyaBikeDataSource(), "ADDRESS1"},
+        {ui->GenAddress2Text, m_module.KokyaBikeDataSource(), "ADDRESS2"},
+        {ui->GenKanaText, m_module.KokyaBikeDataSource(), "KANA"},
+        {ui->GenNameText, m_module.KokyaBikeDataSource(), "NAME"},
+        {ui->GenTelText, m_module.KokyaBikeDataSource(), "TEL"},
+        {ui->JitenAddress1Text, m_module.KokyaBEDataSource(), "ADDRESS1"},
+        {ui->JitenAddress2Text, m_module.KokyaBEDataSource(), "ADDRESS2"},
+        {ui->JitenKanaText, m_module.KokyaBEDataSource(), "KANA"},
+        {ui->JitenNameText, m_module.KokyaBEDataSource(), "NAME"},
+        {ui->JitenTelText, m_module.KokyaBEDataSource(), "TEL"},
+        {ui->KentukiNameText, m_module.BigBikeKokyaDataSource(), "NAME"},
+        {ui->KentukiAddress1Text, m_module.BigBikeKokyaDataSource(), "ADDRESS1"},
+        {ui->KentukiAddress2Text, m_module.BigBikeKokyaDataSource(), "ADDRESS2"},
+        {ui->HokenEndText, m_module.HokenDataSource(), "HOKEN_END"},
+    };
+    for (const auto &o : owners) {
+        o.text->setDataSource(o.source);
+        o.text->setDataField(QString::fromLatin1(o.field));
+    }
+
+    ui->DBNavigator1->setDataSource(m_module.BikeDataSource());
+    ui->StatusBar1->setPanelWidths({-1, 50, 90});
+    ui->HokenEndText->setMinimumWidth(widthForChars(ui->HokenEndText, 14));
+
+    // The drawn card: ruled cells with the printed captions on a tinted ground.
+    setStyleSheet(QStringLiteral(
+        "QFrame[cardFrame=\"true\"] { border: 2px solid #6b4a2b; background: #fffdf4; }"
+        "QLabel[cardCell=\"true\"] { border: 1px solid #6b4a2b; background: #f4ead2; padding: 3px 8px; }"
+        "DBText[valueCell=\"true\"] { border: 1px solid #6b4a2b; background: white; padding: 3px 6px; }"
+        "QLineEdit, QComboBox { margin: 2px; }"));
+    for (QLabel *title : {ui->GenTitleLabel, ui->JitenTitleLabel, ui->KentukiTitleLabel}) {
+        QFont font = title->font();
+        font.setPointSizeF(font.pointSizeF() * 1.5);
+        font.setBold(true);
+        title->setFont(font);
+    }
+    for (QGridLayout *grid : {ui->GenGrid, ui->JitenGrid, ui->KentukiGrid}) {
+        grid->setColumnStretch(1, 1);
+        grid->setColumnStretch(3, 1);
+    }
+}
+
+void BikeRegistForm::setUpHints()
+{
+    const QString dateHint = QStringLiteral("平成なら Ｈ　を付けて　例 H5/10/10 と入力");
+    for (QWidget *date : {ui->BikeTOUROKU_DATE, ui->BicycleTOUROKU_DATE, ui->BIG_TOUROKU_DATE, ui->SYAKEN_DATE, ui->HAISYA_DATE})
+        HintDisplay::setHint(date, dateHint, true);
+    HintDisplay::setHint(ui->START_YEAR_MON, QStringLiteral("昭和は Ｓ 平成は Ｈ を頭に付けて　H5/10 と入力して下さい"), true);
+}
+
+void BikeRegistForm::wireHandlers()
+{
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this,
+            [this](int index) { runGuarded([&] { PageControl1Change(index); }); });
+    connect(ui->CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+    connect(ui->HokenButton, &QPushButton::clicked, this, guarded([this] { HokenButtonClick(); }));
+    ui->DBNavigator1->setBeforeAction([this](DBNavigator::Button button) { return DBNavigator1BeforeAction(button); });
+    connect(ui->DBNavigator1, &DBNavigator::clicked, this, [this](DBNavigator::Button button) { DBNavigator1Click(button); });
+}
+
+// ------------------------------------------------------------------------------------------ showing
+
+bool BikeRegistForm::showPage(const windows::Request &request)
+{
+    const forms::ActiveFormScope active(forms::activeFormName());
+    selectPage(request.page);
+    exec();
+    return true;
+}
+
+void BikeRegistForm::selectPage(windows::VehiclePage page)
+{
+    int index = m_pageIndex;
+    switch (page) {
+    case windows::VehiclePage::Gen: index = kGen; break;
+    case windows::VehiclePage::Jiten: index = kJiten; break;
+    case windows::VehiclePage::Kentuki: index = kKentuki; break;
+    case windows::VehiclePage::Current: break;
+    }
+    m_pageIndex = index;
+    const QSignalBlocker block(ui->PageControl1);
+    ui->PageControl1->setCurrentIndex(index);
+}
+
+windows::VehiclePage BikeRegistForm::currentPage() const
+{
+    switch (m_pageIndex) {
+    case kJiten: return windows::VehiclePage::Jiten;
+    case kKentuki: return windows::VehiclePage::Kentuki;
+    default: return windows::VehiclePage::Gen;
+    }
+}
+
+db::Table *BikeRegistForm::currentTable() const
+{
+    return current().table;
+}
+
+void BikeRegistForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    runGuarded([this] { FormActivate(); });
+}
+
+void BikeRegistForm::FormActivate()
+{
+    forms::setActiveFormName(kBikeRegistForm);
+    runGuarded([this] { showShopData(); });
+    setUpPage(true);
+}
+
+void BikeRegistForm::showShopData()
+{
+    const ShopCardData shop = ShopCardData::read();
+    for (QLabel *company : {ui->GenCompanyText, ui->JitenCompanyText})
+        company->setText(shop.company);
+    for (QLabel *address : {ui->GenAddressText, ui->JitenAddressText})
+        address->setText(shop.address);
+    for (QLabel *number : {ui->GenSeiriNoText, ui->JitenSeiriNoText})
+        number->setText(shop.seiriNo);
+    for (QLabel *area : {ui->GenSyasekiAreaText, ui->JitenSyasekiAreaText})
+        area->setText(shop.syasekiArea);
+}
+
+void BikeRegistForm::setUpPage(bool activation)
+{
+    const Page &p = current();
+    if (p.insurance) {
+        // An insurance record belongs to its vehicle through the vehicle number alone.
+        db::Table *hoken = m_module.HokenTable();
+        if (hoken->masterSource() != p.source || hoken->masterFields() != kVehicleNumber)
+            hoken->setMasterSource(p.source, kVehicleNumber);
+        if (hoken->indexFieldNames() != kVehicleNumber)
+            hoken->setIndexFieldNames(kVehicleNumber);
+        if (activation && !hoken->isOpen())
+            hoken->open();
+    }
+    ui->DBNavigator1->setDataSource(p.source);
+    m_kit->showCount(*p.table);
+    ui->HokenPanel->setVisible(p.insurance);
+    p.firstField->setFocus(Qt::OtherFocusReason);
+    if (p.table->isEditing()) {
+        m_kit->showEditing(true);
+    } else {
+        m_kit->showStatus(0, QString());
+        m_kit->showEditing(false);
+    }
+}
+
+// ---------------------------------------------------------------------------------- tables and checks
+
+RecordFormKit::Table BikeRegistForm::kitTable() const
+{
+    // F9 posts with the data module's checks (which include every vehicle's key).
+    return {current().table, {}, false};
+}
+
+RecordFormKit::Table BikeRegistForm::checkedTable(int index) const
+{
+    return {page(index).table, [this, index] { return checkRequired(index); }, false};
+}
+
+bool BikeRegistForm::checkRequired(int index) const
+{
+    for (const Required &r : page(index).required) {
+        if (!formrules::requireFilled(r.edit, r.label->text()))
+            return false;
+    }
+    return true;
+}
+
+bool BikeRegistForm::leavePage()
+{
+    return m_kit->settle(checkedTable(m_pageIndex));
+}
+
+// ------------------------------------------------------------------------------------------ closing
+
+void BikeRegistForm::CloseButtonClick()
+{
+    close();
+}
+
+void BikeRegistForm::reject()
+{
+    if (leavePage())
+        QDialog::reject();
+}
+
+void BikeRegistForm::keyPressEvent(QKeyEvent *event)
+{
+    // Escape reverts a control; it never closes the card (closing asks about the record).
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// --------------------------------------------------------------------------------------------- pages
+
+void BikeRegistForm::PageControl1Change(int index)
+{
+    if (index == m_pageIndex || index < 0)
+        return;
+    // The page is left only once the record on it is settled; until then the old page stays on show,
+    // so that a refused check can point at its field.
+    {
+        const QSignalBlocker block(ui->PageControl1);
+        ui->PageControl1->setCurrentIndex(m_pageIndex);
+    }
+    if (!leavePage())
+        return;
+    {
+        const QSignalBlocker block(ui->PageControl1);
+        ui->PageControl1->setCurrentIndex(index);
+    }
+    m_pageIndex = index;
+    setUpPage(false);
+}
+
+// ----------------------------------------------------------------------------------------- navigator
+
+bool BikeRegistForm::DBNavigator1BeforeAction(DBNavigator::Button button)
+{
+    if (!current().table->isEditing() || button == DBNavigator::Delete || button == DBNavigator::Cancel)
+        return true;
+    return checkRequired(m_pageIndex);
+}
+
+void BikeRegistForm::DBNavigator1Click(DBNavigator::Button button)
+{
+    if (button == DBNavigator::Insert) {
+        current().firstField->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (button == DBNavigator::Edit) {
+        m_kit->showStatus(0, statustexts::endEditPrompt());
+        m_kit->showEditing(true);
+    } else {
+        m_kit->showStatus(0, QString());
+        m_kit->showEditing(false);
+    }
+}
+
+// --------------------------------------------------------------------------------------------- makers
+
+bool BikeRegistForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (auto *combo = qobject_cast<DBComboBox *>(watched))
+            runGuarded([&] { MakerComboBoxEnter(combo); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void BikeRegistForm::MakerComboBoxEnter(DBComboBox *combo)
+{
+    for (const Page &p : std::as_const(m_pages)) {
+        if (p.makers != combo)
+            continue;
+        if (combo->count() == 0)
+            fillMakerList(p);
+        if (p.table->isEditing()) {
+            // Dropped once the focus has settled, so that the list opens over the box that has it.
+            QTimer::singleShot(0, combo, [combo] {
+                if (combo->hasFocus() && !combo->view()->isVisible())
+                    combo->showPopup();
+            });
+        }
+        return;
+    }
+}
+
+void BikeRegistForm::fillMakerList(const Page &page)
+{
+    db::Table *makers = m_module.MakerTable();
+    QStringList items;
+    {
+        // The trading-partner form may be showing the makers with a filter and a position of its own.
+        const QString filter = makers->filter();
+        const bool filtered = makers->isFiltered();
+        const int recNo = makers->recNo();
+        makers->disableControls();
+        const auto restore = qScopeGuard([&] {
+            runGuarded([&] {
+                makers->setFilter(filter);
+                makers->setFiltered(filtered);
+                if (recNo > 0 && recNo <= makers->recordCount())
+                    makers->setRecNo(recNo);
+            });
+            makers->enableControls();
+        });
+        makers->setFilter(page.makerFilter);
+        makers->setFiltered(true);
+        makers->first();
+        const int count = makers->recordCount();
+        for (int i = 0; i < count && !makers->eof(); ++i) {
+            items.append(makers->fieldByName(QStringLiteral("MAKER"))->asString());
+            makers->next();
+        }
+    }
+    if (page.otherMaker)
+        items.append(QStringLiteral("その他"));
+    page.makers->setItems(items);
+}
+
+void BikeRegistForm::clearMakerLists()
+{
+    for (const Page &p : std::as_const(m_pages))
+        p.makers->setItems({});
+}
+
+// ----------------------------------------------------------------------------------------------- keys
+
+bool BikeRegistForm::FormKeyPress(QKeyEvent *event, QWidget *target)
+{
+    // Letters are entered in capitals on every field of the card; outside edit mode the kit refuses the
+    // key as it refuses any other.
+    if (event->type() == QEvent::KeyPress && isLowerAsciiLetter(event) && formrules::isEditing(currentTable())) {
+        const QString upper = event->text().toUpper();
+        FocusManager::sendKey(target, Qt::Key_A + (upper.at(0).unicode() - 'A'), upper,
+                              event->modifiers() | Qt::ShiftModifier);
+        return true;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------------------------------------ insurance
+
+void BikeRegistForm::HokenButtonClick()
+{
+    const Page &p = current();
+    if (!p.insurance)
+        return;
+    const forms::ActiveFormScope active(kHokenForm);
+    const InsuranceRestore restore(m_module);
+    db::Table *hoken = m_module.HokenTable();
+    m_module.HoKenConpTable()->open();
+    if (p.table->isEditing())
+        p.table->post();
+    // The certificate belongs to the vehicle through its number: without one there is nothing to link.
+    const QString vehicleNumber = p.table->isEmpty() ? QString() : p.table->fieldByName(kVehicleNumber)->asString();
+    if (vehicleNumber.isEmpty()) {
+        formrules::requireFilled(p.required.first().edit, p.required.first().label->text());
+        return;
+    }
+    if (hoken->masterSource() != p.source || hoken->masterFields() != kVehicleNumber)
+        hoken->setMasterSource(p.source, kVehicleNumber);
+    if (!hoken->isOpen())
+        hoken->open();
+    if (hoken->locate(kVehicleNumber, vehicleNumber)) {
+        hoken->edit();
+    } else {
+        hoken->append(); // takes the vehicle number through the link
+        hoken->fieldByName(QStringLiteral("ID"))->setValue(p.table->fieldValue(QStringLiteral("ID")));
+        hoken->fieldByName(QStringLiteral("SYATAI_NO"))->setValue(p.table->fieldValue(QStringLiteral("SYATAI_NO")));
+    }
+    try {
+        windows::open(windows::Window::Insurance);
+    } catch (const Abort &) {
+        throw;
+    } catch (const std::exception &) {
+        msg::error(QStringLiteral("フォームが開きません."));
+    }
+}
