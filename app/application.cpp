@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "findkform.h"
 #include "homestart.h"
+#include "hokenform.h"
 #include "formregistration.h"
 #include "japanese.h"
 #include "kokjyoform.h"
@@ -112,6 +113,11 @@ int runBike(int argc, char *argv[])
     });
     const windows::Registration vehicleCard(windows::Window::VehicleCard, [&bikeRegistForm](const windows::Request &request) {
         return bikeRegistForm.showPage(request);
+    });
+    // The insurance form lives for one showing, over whichever window opened it.
+    const windows::Registration insurance(windows::Window::Insurance, [&module](const windows::Request &) {
+        HokenForm form(module, QApplication::activeModalWidget());
+        return form.exec() == QDialog::Accepted;
     });
 
     const bool sample = startsOnSampleData(QCoreApplication::arguments());

@@ -5,6 +5,7 @@
 #include "customerchooser.h"
 #include "datatest.h"
 #include "formsite.h"
+#include "hokenform.h"
 #include "kokyakuform.h"
 #include "statusbar.h"
 #include "windowregistry.h"
@@ -32,6 +33,11 @@ protected:
         m_card = std::make_unique<BikeRegistForm>(module());
         m_registrations.push_back(std::make_unique<windows::Registration>(
             windows::Window::VehicleCard, [this](const windows::Request &request) { return m_card->showPage(request); }));
+        m_registrations.push_back(std::make_unique<windows::Registration>(
+            windows::Window::Insurance, [this](const windows::Request &) {
+                HokenForm form(module(), QApplication::activeModalWidget());
+                return form.exec() == QDialog::Accepted;
+            }));
     }
     ~VehicleTest() override
     {
