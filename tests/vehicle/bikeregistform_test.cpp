@@ -307,7 +307,7 @@ TEST_F(BikeRegistFormTest, FirstRegistrationYearMonthIsShownInEraNotationAndAnUn
     EXPECT_EQ(yearMonth->text(), QStringLiteral("平成05/10"));
 }
 
-TEST_F(BikeRegistFormTest, AVehicleAddedFromTheMainWindowAsksForItsOwnerAndCancelsCleanlyOnNo)
+TEST_F(BikeRegistFormTest, AVehicleAddedFromTheMainWindowAsksForItsOwnerThroughTheCustomerSearchAndCancelsCleanlyOnNo)
 {
     // Without any customer the rule refuses before asking.
     card().selectPage(windows::VehiclePage::Gen);
@@ -320,21 +320,39 @@ TEST_F(BikeRegistFormTest, AVehicleAddedFromTheMainWindowAsksForItsOwnerAndCance
     windows::open(windows::Window::VehicleCard);
 
     addCustomers(3);
-    scriptCustomerSearch({std::nullopt, 3});
+    module().KokyakuTable()->locate(QStringLiteral("ID"), 3);
     whenShown(QStringLiteral("BikeRegistForm"), [&](QDialog &) {
         auto *navigator = child<DBNavigator>("DBNavigator1");
+        // "No" to the search's confirmation keeps it open; closing it then cancels the new vehicle.
+        int searches = 0;
+        whenShown(QStringLiteral("FindKForm"), [&](QDialog &search) {
+            ++searches;
+            messages.queue(msg::Answer::No);
+            QTest::mouseClick(search.findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
+            EXPECT_EQ(messages.lastText(), QStringLiteral(" 顧客3 さんで、よろしいでしょうか？。"));
+            EXPECT_TRUE(search.isVisible());
+            search.close();
+        });
         navigator->click(DBNavigator::Insert);
         EXPECT_EQ(searches, 1);
         EXPECT_EQ(module().BikeTable()->state(), db::DatasetState::Browse);
         EXPECT_EQ(module().BikeTable()->recordCount(), 0);
         EXPECT_EQ(panel(1), QString());
+        EXPECT_EQ(forms::activeFormName(), QStringLiteral("BikeRegistForm"));
 
+        // "Yes" makes that customer the owner of the new moped.
+        whenShown(QStringLiteral("FindKForm"), [&](QDialog &search) {
+            ++searches;
+            messages.queue(msg::Answer::Yes);
+            QTest::mouseClick(search.findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
+        });
         navigator->click(DBNavigator::Insert);
         EXPECT_EQ(searches, 2);
         EXPECT_EQ(module().BikeTable()->state(), db::DatasetState::Insert);
         EXPECT_EQ(module().BikeTable()->fieldByName("ID")->asInteger(), 3);
         EXPECT_EQ(module().BikeTable()->fieldByName("SYASYUBETU")->asString(), QStringLiteral("単車型"));
-        EXPECT_EQ(focused(), child("SYARYOU_NO"));
+        // The card's focus (it is active again once the search has gone).
+        EXPECT_EQ(card().focusWidget(), child("SYARYOU_NO"));
         EXPECT_EQ(panel(1), QStringLiteral("編集"));
         messages.queue(msg::Answer::No);
         card().close();

@@ -4,6 +4,7 @@
 #include "bikeregistform.h"
 #include "customerchooser.h"
 #include "datatest.h"
+#include "findkform.h"
 #include "formsite.h"
 #include "hokenform.h"
 #include "kokyakuform.h"
@@ -38,11 +39,19 @@ protected:
                 HokenForm form(module(), QApplication::activeModalWidget());
                 return form.exec() == QDialog::Accepted;
             }));
+        // The customer search as the program registers it: created on first use and kept.
+        m_registrations.push_back(std::make_unique<windows::Registration>(
+            windows::Window::CustomerSearch, [this](const windows::Request &) {
+                if (!m_customerSearch)
+                    m_customerSearch = std::make_unique<FindKForm>(module());
+                return m_customerSearch->chooseCustomer();
+            }));
     }
     ~VehicleTest() override
     {
         m_registrations.clear();
-        windows::add(windows::Window::CustomerSearch, {});
+        module().setCustomerChooser(nullptr);
+        m_customerSearch.reset();
         m_customerForm.reset();
         m_card.reset();
     }
@@ -121,21 +130,6 @@ protected:
         timer->start();
     }
 
-    // The customer search as the program registers it, scripted: each showing pops the next answer
-    // (the customer ID to choose, or nullopt for "no customer").
-    void scriptCustomerSearch(QList<std::optional<int>> answers)
-    {
-        m_searchAnswers = std::move(answers);
-        windows::add(windows::Window::CustomerSearch, [this](const windows::Request &) {
-            ++searches;
-            if (m_searchAnswers.isEmpty() || !m_searchAnswers.front())
-                return m_searchAnswers.isEmpty() ? false : (m_searchAnswers.pop_front(), false);
-            const int id = *m_searchAnswers.takeFirst();
-            return module().KokyakuTable()->locate(QStringLiteral("ID"), id);
-        });
-    }
-    int searches = 0;
-
 private:
     // The new-vehicle rule asks the customer search window, as the program's chooser does.
     class SearchWindowChooser final : public CustomerChooser {
@@ -145,8 +139,8 @@ private:
 
     QObject m_timers; // the pending whenShown() steps end with the test
     SearchWindowChooser m_chooser;
-    QList<std::optional<int>> m_searchAnswers;
     std::unique_ptr<BikeRegistForm> m_card;
     std::unique_ptr<KokyakuForm> m_customerForm;
+    std::unique_ptr<FindKForm> m_customerSearch;
     std::vector<std::unique_ptr<windows::Registration>> m_registrations;
 };
