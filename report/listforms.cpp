@@ -70,7 +70,7 @@ ItiranMForm::ItiranMForm(ListKind list, PrintTable &table, int kind, const QStri
     setObjectName(QString::fromLatin1(names[int(list)]));
     setWindowTitle(QString::fromUtf16(captions[int(list)]));
     m_title = caption + QStringLiteral("一覧");
-    buildColumns(list, kind, caption);
+    buildColumns(list, kind);
     const Design d = design(list);
     report()->setOrientation(d.orientation);
     report()->setMargins(d.top, d.left, d.right, d.bottom);
@@ -93,7 +93,7 @@ QStringList ItiranMForm::headers() const
     return texts;
 }
 
-void ItiranMForm::buildColumns(ListKind list, int kind, const QString &caption)
+void ItiranMForm::buildColumns(ListKind list, int kind)
 {
     PrintTable &t = m_table;
     auto field = [&t](const QString &name) {
@@ -254,7 +254,6 @@ void ItiranMForm::buildColumns(ListKind list, int kind, const QString &caption)
         break;
     }
     }
-    (void)caption;
 }
 
 void ItiranMForm::buildBands(const Design &d)

@@ -49,7 +49,7 @@ private:
         int cellMargin;
     };
     static Design design(ListKind list);
-    void buildColumns(ListKind list, int kind, const QString &caption);
+    void buildColumns(ListKind list, int kind);
     void buildBands(const Design &d);
 
     PrintTable &m_table;

@@ -1,9 +1,9 @@
 // The print module's reports on a large print table, each beside the same work done bare in one run:
 //   100,000 address labels (A-one 28386, 3 × 8, 4,167 sheets) to PDF, beside bare QPainter drawing the
 //   same texts at the same places with the same fonts;
-//   a 15,000-page customer list (40 rows a page, 600,000 records) to PDF, beside bare QPainter drawing the
-//   same texts and ruled lines;
-//   the peak memory of the list print over 1,000 and over 15,000 pages (it must not grow with the pages);
+//   a 1,000-page and a 15,000-page customer list (40 rows a page, up to 600,000 records) to PDF, beside
+//   bare QPainter drawing the same texts and ruled lines, and the peak memory of each list print (it must
+//   not grow with the pages);
 //   the preview's first page of a 100,000-record table: reading the page's records beside a raw
 //   SELECT … LIMIT of that page, and the whole first page (records and drawing) for 1,000 and 100,000
 //   records.
@@ -199,11 +199,11 @@ void BM_QuilletLabels(benchmark::State &state)
 
 // ------------------------------------------------------------------------------------------------ list
 
-constexpr int kListPages = 15000;
 constexpr int kRows = 40;
 
 void BM_BareList(benchmark::State &state)
 {
+    const int kListPages = int(state.range(0));
     struct Column {
         int left, width;
         bool right;
@@ -269,13 +269,13 @@ void BM_BareList(benchmark::State &state)
                        QStringLiteral("- %1 -").arg(page));
         }
         p.end();
-        record("bare list", start);
+        record("bare list " + std::to_string(kListPages), start);
     }
     state.counters["pages"] = kListPages;
 }
 
 // The list printed over the first `pages` pages of the table.
-void printList(int pages, const char *label, double *peak)
+void printList(int pages, const std::string &label, double *peak)
 {
     PrintTable table(QStringLiteral("Vova"));
     ItiranMForm form(ListKind::KokyaItiran1, table, 0, QStringLiteral("顧客情報"));
@@ -301,22 +301,15 @@ void printList(int pages, const char *label, double *peak)
     lr::usePrinter(nullptr);
 }
 
-double g_peakShort = 0, g_peakLong = 0;
+std::map<int, double> g_peak; // by pages
 
 void BM_QuilletList(benchmark::State &state)
 {
-    ensureRecords(kListPages * kRows);
+    const int pages = int(state.range(0));
+    ensureRecords(pages * kRows);
     for (auto _ : state)
-        printList(kListPages, "list", &g_peakLong);
-    state.counters["pages"] = kListPages;
-}
-
-void BM_QuilletList1000(benchmark::State &state)
-{
-    ensureRecords(kListPages * kRows);
-    for (auto _ : state)
-        printList(1000, "list 1000", &g_peakShort);
-    state.counters["pages"] = 1000;
+        printList(pages, "list " + std::to_string(pages), &g_peak[pages]);
+    state.counters["pages"] = pages;
 }
 
 // ----------------------------------------------------------------------------------- preview's first page
@@ -374,9 +367,8 @@ BENCHMARK(BM_QuilletPreviewFirstPage)->Arg(1000)->Iterations(5)->Unit(benchmark:
 BENCHMARK(BM_QuilletPreviewFirstPage)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLabels)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuilletLabels)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuilletList1000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareList)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuilletList)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareList)->Arg(1000)->Arg(15000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuilletList)->Arg(1000)->Arg(15000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -404,12 +396,13 @@ int main(int argc, char **argv)
     };
     std::printf("\nMedians over the repetitions:\n");
     ratio("100,000 labels to PDF vs bare QPainter", "labels", "bare labels", 2.0);
-    ratio("15,000-page list to PDF vs bare QPainter", "list", "bare list", 2.0);
+    ratio("1,000-page list to PDF vs bare QPainter", "list 1000", "bare list 1000", 2.0);
+    ratio("15,000-page list to PDF vs bare QPainter", "list 15000", "bare list 15000", 2.0);
     ratio("first page's records vs raw SELECT LIMIT", "records 100000", "raw 100000", 3.0);
     std::printf("%-44s 1,000 records %.1f ms, 100,000 records %.1f ms (processor %.1f ms, %.1f ms)\n",
                 "preview's first page (records and drawing)", median("preview 1000") * 1000,
                 median("preview 100000") * 1000, median("preview 1000", true) * 1000, median("preview 100000", true) * 1000);
-    std::printf("%-44s 1,000 pages %.1f MiB, 15,000 pages %.1f MiB\n", "peak resident size while printing the list",
-                g_peakShort, g_peakLong);
+    for (const auto &[pages, peak] : g_peak)
+        std::printf("%-44s %d pages: %.1f MiB\n", "peak resident size while printing the list", pages, peak);
     return 0;
 }

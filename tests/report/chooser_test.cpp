@@ -6,6 +6,7 @@
 #include "printtable.h"
 #include "prnform.h"
 #include "reportcatalogue.h"
+#include "reportfixtures.h"
 
 #include <QAction>
 #include <QTreeWidget>
@@ -145,4 +146,23 @@ TEST_F(ChooserTest, AnEntryBeyondTheDispatchOpensNothing)
     PrnForm form(table, 5, QStringLiteral("SyaJyoForm"), QString());
     ASSERT_TRUE(form.fill());
     EXPECT_EQ(form.createReport(2), nullptr);
+}
+
+TEST_F(ChooserTest, APrinterThatFailsIsReportedAndTheChooserCarriesOn)
+{
+    installShippedIni();
+    PrintTable table(QStringLiteral("Vova"));
+    PrnForm form(table, 0, QStringLiteral("KokJyoForm"), QStringLiteral("顧客情報"));
+    ASSERT_TRUE(form.fill());
+    PdfPrinterScope unwritable(homePath(QStringLiteral("no/such/folder/list.pdf")));
+    form.list()->topLevelItem(5)->setSelected(true);
+    messages.queue(msg::Answer::Yes);
+    form.printButton()->trigger();
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.messages().last().kind, msg::Kind::Error);
+    // Nothing of the failed job holds the database, and the chooser takes the next command.
+    sql(QStringLiteral("INSERT INTO \"PRINT\" (\"ID\") VALUES (2)"));
+    EXPECT_EQ(PrintTable(QStringLiteral("Vova")).recordCount(), 2);
+    form.list()->topLevelItem(6)->setSelected(true);
+    EXPECT_TRUE(form.printButton()->isEnabled());
 }
