@@ -10,6 +10,11 @@
 #include <QStringDecoder>
 #include <QVector>
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #if BIKE_HAVE_MECAB
 #include <mecab.h>
 #endif
@@ -26,7 +31,8 @@ struct Candidate {
 
 // One line of an SKK dictionary: "よみ /候補;注釈/候補;注釈/". The annotation says whether a candidate is
 // a family name (姓), a given name (名) or either (人名); full names and words of other kinds are skipped.
-void addLine(QHash<QString, QVector<Candidate>> &names, const QString &line)
+template <typename Table>
+void addLine(Table &names, const QString &line)
 {
     const qsizetype space = line.indexOf(QLatin1Char(' '));
     if (space <= 0)
@@ -72,7 +78,7 @@ bool isKana(QChar c)
 }
 
 // A single word that may be a person's whole name: a few kanji or kana, nothing else.
-bool looksLikeName(const QString &text)
+bool looksLikeName(QStringView text)
 {
     if (text.size() < 2 || text.size() > 6)
         return false;
@@ -82,33 +88,141 @@ bool looksLikeName(const QString &text)
     return true;
 }
 
-QStringList splitWords(const QString &text)
+bool isBlank(QChar c)
 {
-    QStringList words;
-    QString word;
-    for (QChar c : text) {
-        if (c == QLatin1Char(' ') || c == QChar(0x3000) || c == QLatin1Char('\t')) {
-            if (!word.isEmpty())
-                words.append(word);
-            word.clear();
+    return c == QLatin1Char(' ') || c == QChar(0x3000) || c == QLatin1Char('\t');
+}
+
+// The name dictionary, looked up by views into the name being read, several times per name: by a 64-bit
+// FNV-1a hash of the characters, which costs a fraction of a string hash with a random seed. The rare
+// word whose hash another word already has goes into a table of its own.
+class NameTable {
+public:
+    QVector<Candidate> &operator[](const QString &word)
+    {
+        Entry &entry = m_entries[hashOf(word)];
+        if (entry.word.isNull())
+            entry.word = word;
+        else if (entry.word != word)
+            return m_collisions[word];
+        return entry.candidates;
+    }
+    const QVector<Candidate> *find(QStringView word) const
+    {
+        const auto it = m_entries.find(hashOf(word));
+        if (it == m_entries.end())
+            return nullptr;
+        if (it->second.word == word)
+            return &it->second.candidates;
+        const auto other = m_collisions.constFind(QString::fromRawData(word.data(), word.size()));
+        return other == m_collisions.constEnd() ? nullptr : &*other;
+    }
+    qsizetype size() const { return qsizetype(m_entries.size()) + m_collisions.size(); }
+
+private:
+    static quint64 hashOf(QStringView word)
+    {
+        quint64 h = 14695981039346656037ULL;
+        for (QChar c : word) {
+            h ^= c.unicode();
+            h *= 1099511628211ULL;
+        }
+        return h;
+    }
+    struct Entry {
+        QString word;
+        QVector<Candidate> candidates;
+    };
+    std::unordered_map<quint64, Entry> m_entries;
+    QHash<QString, QVector<Candidate>> m_collisions;
+};
+
+// One word of MeCab's analysis: where it stands in the text (UTF-16 positions) and where its reading
+// stands in the analysis's reading buffer.
+struct Word {
+    int begin = 0, end = 0;
+    int readingBegin = 0, readingEnd = 0;
+    bool person = false; // a personal name (名詞,固有名詞,人名)
+    bool family = false; // a family name (…,人名,姓)
+};
+
+// Fields 2, 3 and 7 of a MeCab feature string ("名詞,固有名詞,人名,姓,*,*,山田,ヤマダ,ヤマダ"): the kind of
+// proper noun, the kind of personal name and the reading, without copying.
+struct Features {
+    std::string_view kind, nameKind, reading;
+};
+Features featuresOf(const char *feature)
+{
+    Features f;
+    int field = 0;
+    const char *start = feature;
+    for (const char *p = feature;; ++p) {
+        if (*p != ',' && *p != '\0')
+            continue;
+        const std::string_view value(start, size_t(p - start));
+        if (field == 2)
+            f.kind = value;
+        else if (field == 3)
+            f.nameKind = value;
+        else if (field == 7)
+            f.reading = value;
+        if (*p == '\0' || field == 7)
+            break;
+        ++field;
+        start = p + 1;
+    }
+    return f;
+}
+
+// Appends UTF-8 text as UTF-16, hiragana as katakana.
+void appendUtf8AsKatakana(QString &out, std::string_view utf8)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *e = p + utf8.size();
+    while (p < e) {
+        char32_t u;
+        if (*p < 0x80) {
+            u = *p++;
+        } else if ((*p & 0xE0) == 0xC0 && e - p >= 2) {
+            u = char32_t(*p & 0x1F) << 6 | (p[1] & 0x3F);
+            p += 2;
+        } else if ((*p & 0xF0) == 0xE0 && e - p >= 3) {
+            u = char32_t(*p & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            p += 3;
+        } else if ((*p & 0xF8) == 0xF0 && e - p >= 4) {
+            u = char32_t(*p & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+            p += 4;
         } else {
-            word += c;
+            ++p;
+            continue;
+        }
+        if (u >= 0x3041 && u <= 0x3096)
+            u += 0x60;
+        if (u > 0xFFFF) {
+            out += QChar::highSurrogate(u);
+            out += QChar::lowSurrogate(u);
+        } else {
+            out += QChar(char16_t(u));
         }
     }
-    if (!word.isEmpty())
-        words.append(word);
-    return words;
 }
 
 } // namespace
 
 struct ReadingService::Impl {
     QString reason;
-    QHash<QString, QVector<Candidate>> names;
+    NameTable names;
 #if BIKE_HAVE_MECAB
     mecab_t *tagger = nullptr;
 #endif
+    // One reading at a time: the tagger and the buffers below are reused from name to name.
     mutable QMutex mutex;
+    mutable QString text;           // the name, words separated by single spaces
+    mutable std::string utf8;       // the same in UTF-8, as MeCab reads it
+    mutable std::vector<int> charAt; // UTF-16 position of each UTF-8 byte offset
+    mutable std::vector<Word> words; // MeCab's words
+    mutable QString kana;            // their readings one after the other (full-width katakana)
+    mutable QString out;             // the reading being built (full-width katakana)
 
     bool available() const
     {
@@ -119,69 +233,120 @@ struct ReadingService::Impl {
 #endif
     }
 
-    // MeCab's reading (full-width katakana) of the text; words without one keep their kana or Latin
-    // letters and lose anything else.
-    QString mecabReading(const QString &text, bool *singlePersonName = nullptr) const
+    // Puts the name into `text` (outer blanks gone, each run of blanks one space) and analyses it once
+    // with MeCab into `words` and `kana`. Words without a reading keep their kana or Latin letters and lose
+    // anything else.
+    void analyse(const QString &name) const
     {
-        if (singlePersonName)
-            *singlePersonName = false;
-        QString out;
+        text.clear();
+        for (QChar c : name) {
+            if (!isBlank(c))
+                text += c;
+            else if (!text.isEmpty() && text.back() != QLatin1Char(' '))
+                text += QLatin1Char(' ');
+        }
+        if (!text.isEmpty() && text.back() == QLatin1Char(' '))
+            text.chop(1);
+        words.clear();
+        kana.clear();
 #if BIKE_HAVE_MECAB
-        if (!tagger || text.isEmpty())
-            return out;
-        const QByteArray utf8 = text.toUtf8();
-        QMutexLocker lock(&mutex);
-        int words = 0;
-        bool person = false;
-        for (const mecab_node_t *node = mecab_sparse_tonode2(tagger, utf8.constData(), size_t(utf8.size()));
-             node; node = node->next) {
+        utf8.clear();
+        charAt.clear();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char32_t u = text.at(i).unicode();
+            const int position = int(i);
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                u = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+                ++i;
+            }
+            const size_t before = utf8.size();
+            if (u < 0x80) {
+                utf8 += char(u);
+            } else if (u < 0x800) {
+                utf8 += char(0xC0 | (u >> 6));
+                utf8 += char(0x80 | (u & 0x3F));
+            } else if (u < 0x10000) {
+                utf8 += char(0xE0 | (u >> 12));
+                utf8 += char(0x80 | ((u >> 6) & 0x3F));
+                utf8 += char(0x80 | (u & 0x3F));
+            } else {
+                utf8 += char(0xF0 | (u >> 18));
+                utf8 += char(0x80 | ((u >> 12) & 0x3F));
+                utf8 += char(0x80 | ((u >> 6) & 0x3F));
+                utf8 += char(0x80 | (u & 0x3F));
+            }
+            charAt.insert(charAt.end(), utf8.size() - before, position);
+        }
+        charAt.push_back(int(text.size()));
+        if (!tagger || utf8.empty())
+            return;
+        for (const mecab_node_t *node = mecab_sparse_tonode2(tagger, utf8.data(), utf8.size()); node; node = node->next) {
             if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
                 continue;
-            ++words;
-            const QString surface = QString::fromUtf8(node->surface, node->length);
-            const QStringList feature = QString::fromUtf8(node->feature).split(QLatin1Char(','));
-            person = feature.size() > 2 && feature.at(2) == QStringLiteral("人名");
-            if (feature.size() > 7 && feature.at(7) != QStringLiteral("*")) {
-                out += feature.at(7);
-                continue;
+            Word w;
+            const size_t offset = size_t(node->surface - utf8.data());
+            w.begin = charAt[offset];
+            w.end = charAt[offset + node->length];
+            w.readingBegin = int(kana.size());
+            const Features features = featuresOf(node->feature);
+            const std::string_view reading = features.reading;
+            if (!reading.empty() && reading != "*") {
+                appendUtf8AsKatakana(kana, reading);
+            } else {
+                for (int i = w.begin; i < w.end; ++i)
+                    if (!isKanji(text.at(i)))
+                        kana += (text.at(i).unicode() >= 0x3041 && text.at(i).unicode() <= 0x3096)
+                                    ? QChar(char16_t(text.at(i).unicode() + 0x60))
+                                    : text.at(i);
             }
-            for (QChar c : surface)
-                if (!isKanji(c))
-                    out += c;
+            w.readingEnd = int(kana.size());
+            w.person = features.kind == "人名";
+            w.family = w.person && features.nameKind == "姓";
+            words.push_back(w);
         }
-        if (singlePersonName)
-            *singlePersonName = words == 1 && person;
-#else
-        Q_UNUSED(text);
 #endif
-        return cp932::hiraganaToKatakana(out);
     }
 
-    bool hasRole(const QString &word, unsigned char role) const
+    // MeCab's reading of text[begin, end): empty when no word begins at begin or ends at end (the
+    // analysis divided the name elsewhere). `single` tells whether one personal name covers it.
+    QStringView mecabReading(int begin, int end, bool *single = nullptr, bool *found = nullptr) const
     {
-        const auto it = names.constFind(word);
-        if (it == names.constEnd())
-            return false;
-        for (const Candidate &c : *it)
-            if (c.roles & role)
-                return true;
-        return false;
+        int first = -1, last = -1;
+        for (int i = 0; i < int(words.size()); ++i) {
+            if (words[i].begin == begin)
+                first = i;
+            if (words[i].end == end)
+                last = i;
+        }
+        const bool ok = first >= 0 && last >= first;
+        if (single)
+            *single = ok && first == last && words[first].person;
+        if (found)
+            *found = ok;
+        if (!ok)
+            return {};
+        return QStringView(kana).mid(words[first].readingBegin, words[last].readingEnd - words[first].readingBegin);
     }
 
-    // The reading of one half of a name: the name dictionary's candidates in that role first, among
-    // them the one MeCab agrees with, else the most frequent; MeCab alone for names it does not hold.
-    QString partReading(const QString &part, unsigned char role) const
+    const QVector<Candidate> *candidates(QStringView word) const
+    {
+        return names.find(word);
+    }
+
+    // The reading of one half of a name, text[begin, end), whose candidates in the name dictionary are
+    // `list` (null for none): the candidates in that role first, among them the one MeCab agrees with,
+    // else the most frequent; MeCab alone for names the dictionary does not hold.
+    QStringView partReading(int begin, int end, unsigned char role, const QVector<Candidate> *list) const
     {
         bool person = false;
-        const QString mecab = mecabReading(part, &person);
-        const auto it = names.constFind(part);
-        if (it == names.constEnd())
+        const QStringView mecab = mecabReading(begin, end, &person);
+        if (!list)
             return mecab;
         const Candidate *best = nullptr;
         long bestScore = 0;
-        for (const Candidate &c : *it) {
+        for (const Candidate &c : *list) {
             long score = (c.roles == role ? 300 : (c.roles & role) ? 200 : 0) - c.rank;
-            if (c.reading == mecab) // MeCab's word costs rank the common family readings well
+            if (!mecab.isEmpty() && c.reading == mecab) // MeCab's word costs rank the common family readings well
                 score += role == Family ? 1000 : person ? 400 : 100;
             if (!best || score > bestScore) {
                 best = &c;
@@ -191,63 +356,88 @@ struct ReadingService::Impl {
         return best->reading;
     }
 
+    QStringView partReading(int begin, int end, unsigned char role) const
+    {
+        return partReading(begin, end, role, candidates(QStringView(text).mid(begin, end - begin)));
+    }
+
+    static bool hasRole(const QVector<Candidate> *list, unsigned char role)
+    {
+        if (list)
+            for (const Candidate &c : *list)
+                if (c.roles & role)
+                    return true;
+        return false;
+    }
+
     // Where a name written without a space divides into family and given name: the division whose
-    // halves the name dictionary knows in those roles; two-character family names win ties.
-    int divide(const QString &name) const
+    // halves the name dictionary knows in those roles; two-character family names win ties. Each
+    // possible half is looked up once; the chosen halves' candidates are returned.
+    struct Division {
+        int at = -1;
+        const QVector<Candidate> *family = nullptr, *given = nullptr;
+    };
+    Division divide(QStringView name) const
     {
         static const int order[] = {2, 1, 3, 4, 5};
-        int best = -1, bestScore = 0;
+        Division best;
+        int bestScore = 0;
         for (int k : order) {
             if (k >= name.size())
                 continue;
-            const QString family = name.left(k), given = name.mid(k);
+            const QVector<Candidate> *family = candidates(name.left(k));
+            if (!family)
+                continue; // the most a division without a known family name scores is 3
+            const QVector<Candidate> *given = candidates(name.mid(k));
             int score = 0;
             if (hasRole(family, Family))
-                score += names.value(family).constFirst().roles == Given ? 1 : 3;
+                score += family->constFirst().roles == Given ? 1 : 3;
             if (hasRole(given, Given))
                 score += 3;
-            else if (names.contains(given))
+            else if (given)
                 score += 1;
             if (score > bestScore) {
-                best = k;
+                best = {k, family, given};
                 bestScore = score;
             }
         }
-        return bestScore >= 4 ? best : -1;
+        return bestScore >= 4 ? best : Division{};
     }
 
-    // Full-width katakana reading of a name, and of its family name alone.
-    QString read(const QString &name, QString *familyOut) const
+    // The full-width katakana reading of the analysed name into `out`, and the end of its family name's
+    // reading in `out` (-1 when no family name was told apart).
+    int read() const
     {
-        const QStringList words = splitWords(name);
-        if (words.size() == 2) {
-            const QString family = partReading(words.at(0), Family);
-            if (familyOut)
-                *familyOut = family;
-            return family + QLatin1Char(' ') + partReading(words.at(1), Given);
+        out.clear();
+        int familyEnd = -1;
+        const qsizetype space = text.indexOf(QLatin1Char(' '));
+        if (space > 0 && text.indexOf(QLatin1Char(' '), space + 1) < 0) {
+            out += partReading(0, int(space), Family);
+            familyEnd = int(out.size());
+            out += QLatin1Char(' ');
+            out += partReading(int(space) + 1, int(text.size()), Given);
+            return familyEnd;
         }
-        if (words.size() == 1 && looksLikeName(words.at(0))) {
-            const QString &word = words.at(0);
-            const int k = divide(word);
-            if (k > 0) {
-                const QString family = partReading(word.left(k), Family);
-                if (familyOut)
-                    *familyOut = family;
-                return family + partReading(word.mid(k), Given);
+        if (space < 0 && looksLikeName(text)) {
+            const Division division = divide(text);
+            if (division.at > 0) {
+                out += partReading(0, division.at, Family, division.family);
+                familyEnd = int(out.size());
+                out += partReading(division.at, int(text.size()), Given, division.given);
+                return familyEnd;
             }
-            const auto whole = names.constFind(word); // a name the dictionary holds whole
-            if (whole != names.constEnd()) {
-                if (familyOut)
-                    familyOut->clear();
-                return whole->constFirst().reading;
+            if (const QVector<Candidate> *whole = candidates(text)) { // a name the dictionary holds whole
+                out += whole->constFirst().reading;
+                return -1;
             }
         }
-        QStringList readings;
-        for (const QString &word : words)
-            readings.append(mecabReading(word));
-        if (familyOut)
-            familyOut->clear();
-        return readings.join(QLatin1Char(' '));
+        // Words: MeCab's readings, a space where the name has one.
+        for (const Word &w : words) {
+            if (w.begin > 0 && text.at(w.begin - 1) == QLatin1Char(' ') && !out.isEmpty())
+                out += QLatin1Char(' ');
+            out += QStringView(kana).mid(w.readingBegin, w.readingEnd - w.readingBegin);
+        }
+        return -1;
     }
 };
 
@@ -324,7 +514,12 @@ QString ReadingService::readingOf(const QString &name, int maxBytes) const
 {
     if (!d->available())
         return {};
-    const QString reading = cp932::toHalfWidthKatakana(d->read(name.trimmed(), nullptr));
+    QMutexLocker lock(&d->mutex);
+    d->analyse(name);
+    d->read();
+    QString reading;
+    reading.reserve(d->out.size() * 2);
+    cp932::appendHalfWidthKatakana(reading, d->out);
     return maxBytes < 0 ? reading : cp932::cut(reading, maxBytes);
 }
 
@@ -332,12 +527,23 @@ QString ReadingService::familyReadingOf(const QString &name) const
 {
     if (!d->available())
         return {};
-    QString family;
-    d->read(name.trimmed(), &family);
-    return cp932::toHalfWidthKatakana(family);
+    QMutexLocker lock(&d->mutex);
+    d->analyse(name);
+    const int familyEnd = d->read();
+    return familyEnd < 0 ? QString() : cp932::toHalfWidthKatakana(d->out.left(familyEnd));
 }
 
 QString ReadingService::plainReadingOf(const QString &text) const
 {
-    return d->available() ? cp932::toHalfWidthKatakana(d->mecabReading(text)) : QString();
+    if (!d->available())
+        return {};
+    QMutexLocker lock(&d->mutex);
+    d->analyse(text);
+    QString reading;
+    for (const Word &w : d->words) {
+        if (w.begin > 0 && d->text.at(w.begin - 1) == QLatin1Char(' ') && !reading.isEmpty())
+            reading += QLatin1Char(' ');
+        cp932::appendHalfWidthKatakana(reading, QStringView(d->kana).mid(w.readingBegin, w.readingEnd - w.readingBegin));
+    }
+    return reading;
 }

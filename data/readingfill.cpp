@@ -1,18 +1,19 @@
 #include "readingfill.h"
 
+#include "appender.h"
 #include "database.h"
 #include "reading.h"
 #include "tablereader.h"
 
-#include <QList>
-#include <QVariantMap>
+#include <QVariantList>
+
+#include <vector>
 
 namespace {
 
 struct Pending {
-    QVariantMap key;
+    qint64 key[2] = {0, 0};
     QString name;
-    int size = 0;
 };
 
 int fieldIndex(const db::TableReader &reader, const QString &name)
@@ -24,31 +25,39 @@ int fieldIndex(const db::TableReader &reader, const QString &name)
     return -1;
 }
 
-// The records of the table with a name and an empty reading, with the key that finds each again.
-QList<Pending> pendingOf(db::Database &database, const QString &table, const QStringList &keys)
-{
-    QList<Pending> out;
-    db::TableReader reader(database, table);
-    const int name = fieldIndex(reader, QStringLiteral("NAME"));
-    const int kana = fieldIndex(reader, QStringLiteral("KANA"));
-    if (name < 0 || kana < 0)
-        return out;
-    QList<int> keyFields;
-    for (const QString &key : keys)
-        keyFields.append(fieldIndex(reader, key));
-    const int size = reader.fields().at(kana).size;
-    while (reader.next()) {
-        if (!reader.text(kana).trimmed().isEmpty() || reader.text(name).trimmed().isEmpty())
-            continue;
-        Pending p;
+// The records of one table with a name and an empty reading: read first, then written through one
+// prepared statement, so that no read is open while the table changes.
+struct TableFill {
+    QString table;
+    QStringList keys; // one or two integer fields
+    std::vector<Pending> pending;
+    int size = 0; // the reading's byte size
+
+    void read(db::Database &database)
+    {
+        db::TableReader reader(database, table);
+        const int name = fieldIndex(reader, QStringLiteral("NAME"));
+        const int kana = fieldIndex(reader, QStringLiteral("KANA"));
+        if (name < 0 || kana < 0)
+            return;
+        int keyFields[2] = {-1, -1};
         for (int i = 0; i < keys.size(); ++i)
-            p.key.insert(keys.at(i), reader.integer(keyFields.at(i)));
-        p.name = reader.text(name);
-        p.size = size;
-        out.append(p);
+            keyFields[i] = fieldIndex(reader, keys.at(i));
+        size = reader.fields().at(kana).size;
+        while (reader.next()) {
+            if (!reader.text(kana).trimmed().isEmpty())
+                continue;
+            QString text = reader.text(name);
+            if (text.trimmed().isEmpty())
+                continue;
+            Pending p;
+            for (int i = 0; i < keys.size(); ++i)
+                p.key[i] = reader.integer(keyFields[i]);
+            p.name = std::move(text);
+            pending.push_back(std::move(p));
+        }
     }
-    return out;
-}
+};
 
 } // namespace
 
@@ -58,29 +67,36 @@ ReadingFillResult fillEmptyReadings(db::Database &database, const ReadingService
     ReadingFillResult result;
     if (!readings.available())
         return result;
-    const QList<Pending> customers = pendingOf(database, QStringLiteral("KOKYAKU.DB"), {QStringLiteral("ID")});
-    const QList<Pending> family =
-        pendingOf(database, QStringLiteral("Kazoku.db"), {QStringLiteral("ID"), QStringLiteral("KAZOKU_NO")});
-    const int count = int(customers.size() + family.size());
-    int done = 0;
-    // The condition on KANA keeps a reading that another connection gave meanwhile.
-    const QString customerSql =
-        QStringLiteral("UPDATE KOKYAKU SET KANA = :KANA WHERE ID = :ID AND (KANA IS NULL OR KANA = '')");
-    const QString familySql = QStringLiteral("UPDATE KAZOKU SET KANA = :KANA WHERE ID = :ID AND KAZOKU_NO = "
-                                             ":KAZOKU_NO AND (KANA IS NULL OR KANA = '')");
+    TableFill fills[] = {
+        {QStringLiteral("KOKYAKU.DB"), {QStringLiteral("ID")}, {}, 0},
+        {QStringLiteral("Kazoku.db"), {QStringLiteral("ID"), QStringLiteral("KAZOKU_NO")}, {}, 0},
+    };
+    int *filled[] = {&result.customers, &result.family};
+    // The write lock is taken before the records are read, so no other connection gives a reading
+    // between the read and the write.
     db::Database::Transaction transaction(database);
-    for (const auto &[rows, sql, filled] :
-         {std::tuple{&customers, &customerSql, &result.customers}, std::tuple{&family, &familySql, &result.family}}) {
-        for (const Pending &p : *rows) {
+    for (TableFill &fill : fills)
+        fill.read(database);
+    const int count = int(fills[0].pending.size() + fills[1].pending.size());
+    int done = 0;
+    QVariantList value{QVariant()};
+    for (int t = 0; t < 2; ++t) {
+        TableFill &fill = fills[t];
+        if (fill.pending.empty())
+            continue;
+        db::TableUpdater updater(database, fill.table, {QStringLiteral("KANA")}, fill.keys);
+        QVariantList key(fill.keys.size());
+        for (const Pending &p : fill.pending) {
             if (progress && done % 500 == 0)
                 progress(done, count);
             ++done;
-            const QString kana = readings.readingOf(p.name, p.size);
+            QString kana = readings.readingOf(p.name, fill.size);
             if (kana.isEmpty())
                 continue;
-            QVariantMap params = p.key;
-            params.insert(QStringLiteral("KANA"), kana);
-            *filled += database.execute(*sql, params);
+            value[0] = std::move(kana);
+            for (int i = 0; i < key.size(); ++i)
+                key[i] = p.key[i];
+            *filled[t] += updater.update(value, key);
         }
     }
     transaction.commit();

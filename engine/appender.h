@@ -46,4 +46,36 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// Changes a few fields of many records of one table, each found by its key, through one prepared
+// statement: the appender's counterpart for filling or correcting a field over thousands of records.
+//
+//   db::Database::Transaction transaction(database);
+//   db::TableUpdater updater(database, "Kazoku", {"KANA"}, {"ID", "KAZOKU_NO"});
+//   updater.update({"ﾔﾏﾀﾞﾊﾅｺ"}, {7, 1});
+//   transaction.commit();
+//
+// Contract, as the appender's:
+// - It opens no transaction of its own; the caller's Database::Transaction decides.
+// - Field names are found case-insensitively; one that the table lacks throws FieldNotFoundError.
+// - update() takes one value per changed field and one per key field; the values are stored converted
+//   as a field's setValue() converts them (texts cut at the byte size at a whole character, an empty
+//   text null); a required field set empty throws RequiredFieldError. It returns the number of records
+//   changed: 0 when no record has the key.
+// - When it is destroyed after changing records, the open datasets of the table read their rows again.
+class TableUpdater {
+public:
+    TableUpdater(Database &database, const QString &tableName, const QStringList &fieldNames,
+                 const QStringList &keyNames);
+    ~TableUpdater();
+    TableUpdater(const TableUpdater &) = delete;
+    TableUpdater &operator=(const TableUpdater &) = delete;
+
+    int update(const QVariantList &values, const QVariantList &key);
+    int count() const; // records changed
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 } // namespace db

@@ -152,16 +152,26 @@ QString hiraganaToKatakana(const QString &text)
     return out;
 }
 
-QString toHalfWidthKatakana(const QString &text)
+void appendHalfWidthKatakana(QString &out, QStringView text)
 {
     const KanaTables &t = tables();
-    const QString katakana = hiraganaToKatakana(text);
-    QString out;
-    out.reserve(katakana.size() * 2);
-    for (QChar c : katakana) {
-        auto it = t.fullToHalf.constFind(c.unicode());
-        out += it == t.fullToHalf.constEnd() ? QString(c) : it.value();
+    for (QChar c : text) {
+        char16_t u = c.unicode();
+        if ((u >= 0x3041 && u <= 0x3096) || u == 0x309D || u == 0x309E)
+            u = char16_t(u + 0x60); // hiragana as katakana
+        auto it = t.fullToHalf.constFind(u);
+        if (it == t.fullToHalf.constEnd())
+            out += QChar(u);
+        else
+            out += it.value();
     }
+}
+
+QString toHalfWidthKatakana(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() * 2);
+    appendHalfWidthKatakana(out, text);
     return out;
 }
 

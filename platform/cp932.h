@@ -20,6 +20,8 @@ QString cut(const QString &text, int maxBytes);
 QString toFullWidthKatakana(const QString &text);
 // Full-width katakana and hiragana to half-width katakana (voiced marks become separate characters).
 QString toHalfWidthKatakana(const QString &text);
+// The same, appended to out (for loops over many texts that reuse one buffer).
+void appendHalfWidthKatakana(QString &out, QStringView text);
 // Hiragana to full-width katakana; other characters unchanged.
 QString hiraganaToKatakana(const QString &text);
 

@@ -5,6 +5,7 @@
 //   Mecab_Command  `mecab` with the IPA dictionary over a file of the same names, one a line
 // The names are the measured set's full names (names.tsv), repeated. The ratios of the medians are
 // printed at the end (run with --benchmark_repetitions=5).
+#include "appender.h"
 #include "database.h"
 #include "reading.h"
 #include "readingfill.h"
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <map>
 
 namespace {
@@ -65,9 +67,9 @@ db::Database &shop()
         QDir().mkpath(folder);
         shopdata::buildDatabaseFolder(folder, false, [](db::Database &db) {
             db::Database::Transaction transaction(db);
+            db::TableAppender appender(db, QStringLiteral("KOKYAKU"));
             for (int id = 1; id <= kNames; ++id)
-                db.execute(QStringLiteral("INSERT INTO KOKYAKU (ID, NAME) VALUES (:I, :N)"),
-                           {{QStringLiteral("I"), id}, {QStringLiteral("N"), names().at(id - 1)}});
+                appender.append({id, names().at(id - 1)});
             transaction.commit();
         });
         auto *db = new db::Database;
@@ -99,9 +101,20 @@ void Read_Ours(benchmark::State &state)
             benchmark::DoNotOptimize(readings.readingOf(name, 32));
 }
 
+// The processor time of the finished child processes, in milliseconds.
+double childCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The command runs in a process of its own, so its processor time is that of the child (the "cpu_ms"
+// counter): on a busy machine the ratio of processor times is the steadier figure.
 void Mecab_Command(benchmark::State &state)
 {
     const QString input = namesFile();
+    const double before = childCpuMs();
     for (auto _ : state) {
         QProcess mecab;
         mecab.setStandardInputFile(input);
@@ -112,17 +125,22 @@ void Mecab_Command(benchmark::State &state)
             break;
         }
     }
+    state.counters["cpu_ms"] = (childCpuMs() - before) / double(state.iterations());
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &run : runs)
+        for (const Run &run : runs) {
             times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const auto cpu = run.counters.find("cpu_ms");
+            cpuTimes[run.benchmark_name()] = cpu != run.counters.end() ? double(cpu->second) : run.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    std::map<std::string, double> cpuTimes; // ours in this process, the command's in its child
 };
 
 } // namespace
@@ -142,16 +160,18 @@ int main(int argc, char *argv[])
     shop();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto time = [&](const std::string &name) {
-        auto it = reporter.times.find(name + "/iterations:1/real_time_median");
-        if (it == reporter.times.end())
-            it = reporter.times.find(name + "/iterations:1/real_time");
-        return it == reporter.times.end() ? 0.0 : it->second;
+    auto time = [&](const std::map<std::string, double> &times, const std::string &name) {
+        auto it = times.find(name + "/iterations:1/real_time_median");
+        if (it == times.end())
+            it = times.find(name + "/iterations:1/real_time");
+        return it == times.end() ? 0.0 : it->second;
     };
-    std::printf("\n%d names\n", int(names().size()));
+    std::printf("\n%d names; ratios of the medians (real time, processor time)\n", int(names().size()));
     for (const char *ours : {"Fill_Ours", "Read_Ours"})
-        if (time("Mecab_Command") > 0)
-            std::printf("%-10s / Mecab_Command = %.2f\n", ours, time(ours) / time("Mecab_Command"));
+        if (time(reporter.times, "Mecab_Command") > 0 && time(reporter.cpuTimes, "Mecab_Command") > 0)
+            std::printf("%-10s / Mecab_Command = %.2f real, %.2f processor\n", ours,
+                        time(reporter.times, ours) / time(reporter.times, "Mecab_Command"),
+                        time(reporter.cpuTimes, ours) / time(reporter.cpuTimes, "Mecab_Command"));
     benchmark::Shutdown();
     return 0;
 }

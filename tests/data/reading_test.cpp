@@ -32,6 +32,8 @@ TEST(ReadingService, ReadsPersonalNamesInHalfWidthKatakana)
         {"石田翔子", "ｲｼﾀﾞｼｮｳｺ"},      // a common family reading before a rare one
         {"さとう けいこ", "ｻﾄｳ ｹｲｺ"},  // kana only
         {"株式会社浜松モータース", "ｶﾌﾞｼｷｶﾞｲｼｬﾊﾏﾏﾂﾓｰﾀｰｽ"}, // not a person: words
+        {"Tanaka", "Tanaka"},                                // Latin letters stay as they are
+        {"ヤマハ発動機 浜松 営業所", "ﾔﾏﾊﾊﾂﾄﾞｳｷ ﾊﾏﾏﾂ ｴｲｷﾞｮｳｼｮ"}, // three words keep their spaces
         {"", ""},
     };
     for (const Case &c : cases)

@@ -1,5 +1,6 @@
 #include "enginetest.h"
 
+#include "appender.h"
 #include "batchmove.h"
 #include "engineerrors.h"
 #include "query.h"
@@ -95,6 +96,37 @@ TEST_F(EngineTest, AFailingBatchMoveStoresNothing)
     move.setMode(BatchMode::Append);
     EXPECT_THROW(move.execute(), DatabaseError); // CONT_DATE is required
     EXPECT_EQ(database.selectValue(s("select count(*) from DELHOKEN")).toInt(), 0);
+}
+
+TEST_F(EngineTest, TableUpdaterChangesRecordsByKeyInTheCallersTransaction)
+{
+    addCustomers({{1, s("山田"), QString()}, {2, s("川田"), QString()}});
+    auto open = openTable(QStringLiteral("KOKYAKU.DB"));
+    {
+        Database::Transaction transaction(database);
+        TableUpdater updater(database, QStringLiteral("Kokyaku"), {QStringLiteral("kana")}, {QStringLiteral("ID")});
+        EXPECT_EQ(updater.update({s("ﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾀﾛｳ")}, {1}), 1); // 35 bytes into 32
+        EXPECT_EQ(updater.update({s("ﾅｼ")}, {9}), 0);                                  // no such key
+        // A required field set empty stores nothing of its record; the updater goes on.
+        TableUpdater names(database, QStringLiteral("KOKYAKU"), {QStringLiteral("NAME")}, {QStringLiteral("ID")});
+        EXPECT_THROW(names.update({QString()}, {2}), RequiredFieldError);
+        EXPECT_EQ(names.update({s("川田二")}, {2}), 1);
+        EXPECT_THROW(TableUpdater(database, QStringLiteral("KOKYAKU"), {QStringLiteral("NONE")}, {QStringLiteral("ID")}),
+                     FieldNotFoundError);
+        transaction.commit();
+    }
+    EXPECT_EQ(database.selectValue(s("SELECT KANA FROM KOKYAKU WHERE ID = 1")).toString(), s("ﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞ"));
+    EXPECT_EQ(database.selectValue(s("SELECT NAME FROM KOKYAKU WHERE ID = 2")).toString(), s("川田二"));
+    // The open table reads the changed rows again.
+    open->first();
+    EXPECT_EQ(open->fieldByName(QStringLiteral("KANA"))->asString(), s("ﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞﾔﾏﾀﾞ"));
+
+    // Without a commit nothing stays.
+    {
+        Database::Transaction transaction(database);
+        TableUpdater(database, QStringLiteral("KOKYAKU"), {QStringLiteral("KANA")}, {QStringLiteral("ID")}).update({s("ｶﾜﾀﾞ")}, {2});
+    }
+    EXPECT_TRUE(database.selectValue(s("SELECT KANA FROM KOKYAKU WHERE ID = 2")).isNull());
 }
 
 TEST_F(EngineTest, AddedColumnWithItsIndexRoundTrips)
