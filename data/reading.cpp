@@ -1,6 +1,7 @@
 #include "reading.h"
 
 #include "cp932.h"
+#include "readingsurnames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,15 +9,20 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QVector>
 
+#include <cstdio>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #if BIKE_HAVE_MECAB
+#include <fcntl.h>
 #include <mecab.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -209,9 +215,91 @@ void appendUtf8AsKatakana(QString &out, std::string_view utf8)
 
 } // namespace
 
+#if BIKE_HAVE_MECAB
+namespace {
+
+// A tagger on the dictionary folder, with a user dictionary when one is given. An empty resource file:
+// the folder alone decides, whatever /etc/mecabrc names.
+mecab_t *newTagger(const QString &dictionary, const QString &userDictionary)
+{
+    QByteArrayList args = {"bike", "-r", "/dev/null", "-d", QFile::encodeName(dictionary)};
+    if (!userDictionary.isEmpty())
+        args << "-u" << QFile::encodeName(userDictionary);
+    std::vector<char *> argv;
+    for (QByteArray &arg : args)
+        argv.push_back(arg.data());
+    return mecab_new(int(argv.size()), argv.data());
+}
+
+// Compiles the common family names (readingsurnames.h) into a MeCab user dictionary for the tagger's
+// dictionary. Each entry takes the word class of a family name as the tagger knows it (佐藤's) and a
+// cost just below the word's best cost, so that the usual reading wins where the dictionary ranked
+// another first, and the analysis of other text stays as it was. False when nothing was made.
+bool compileUserDictionary(mecab_t *tagger, const QString &dictionary, const QString &csvPath, const QString &dicPath)
+{
+    const mecab_node_t *sample = mecab_sparse_tonode(tagger, "佐藤");
+    const mecab_node_t *family = sample ? sample->next : nullptr;
+    if (!family || family->stat != MECAB_NOR_NODE || featuresOf(family->feature).nameKind != "姓")
+        return false;
+    const std::string classes = std::to_string(family->lcAttr) + ',' + std::to_string(family->rcAttr);
+    const std::string features = "名詞,固有名詞,人名,姓,*,*,";
+    std::string csv;
+    for (const QByteArray &line : QByteArray(kCommonSurnameReadings).split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 2)
+            continue;
+        const std::string word = fields.at(0).toStdString(), reading = fields.at(1).toStdString();
+        int cost = 6000; // a family name the dictionary does not hold as one word
+        const mecab_node_t *bos = mecab_sparse_tonode(tagger, word.c_str());
+        const mecab_node_t *node = bos ? bos->next : nullptr;
+        if (node && node->stat == MECAB_NOR_NODE && node->length == word.size() &&
+            (!node->next || node->next->stat == MECAB_EOS_NODE)) {
+            if (featuresOf(node->feature).reading == reading)
+                continue; // the dictionary reads it so already
+            cost = node->wcost - 1;
+        }
+        csv += word + ',' + classes + ',' + std::to_string(cost) + ',' + features + word + ',' + reading + ',' + reading + '\n';
+    }
+    QFile file(csvPath);
+    if (csv.empty() || !file.open(QIODevice::WriteOnly) || file.write(csv.data(), qint64(csv.size())) != qint64(csv.size()))
+        return false;
+    file.close();
+    QByteArrayList args = {"mecab-dict-index", "-d", QFile::encodeName(dictionary), "-u", QFile::encodeName(dicPath),
+                           "-f", "utf-8", "-t", "utf-8", QFile::encodeName(csvPath)};
+    std::vector<char *> argv;
+    for (QByteArray &arg : args)
+        argv.push_back(arg.data());
+    // MeCab reports its progress on the standard output and error: not the program's business.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int savedOut = ::dup(1), savedErr = ::dup(2);
+    if (null >= 0) {
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+    }
+    const int result = mecab_dict_index(int(argv.size()), argv.data());
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    if (null >= 0) {
+        ::dup2(savedOut, 1);
+        ::dup2(savedErr, 2);
+        ::close(null);
+    }
+    ::close(savedOut);
+    ::close(savedErr);
+    return result == 0 && QFileInfo(dicPath).size() > 0;
+}
+
+} // namespace
+#endif
+
 struct ReadingService::Impl {
     QString reason;
     NameTable names;
+    QTemporaryDir userDictionaryFolder; // the user dictionary, for as long as the tagger reads it
 #if BIKE_HAVE_MECAB
     mecab_t *tagger = nullptr;
 #endif
@@ -377,9 +465,11 @@ struct ReadingService::Impl {
         int at = -1;
         const QVector<Candidate> *family = nullptr, *given = nullptr;
     };
+    // MeCab's own division counts too: where its first word is a family name (長谷川|端, not 長谷|川端).
     Division divide(QStringView name) const
     {
         static const int order[] = {2, 1, 3, 4, 5};
+        const int mecabFamilyEnd = !words.empty() && words.front().family ? words.front().end : -1;
         Division best;
         int bestScore = 0;
         for (int k : order) {
@@ -389,7 +479,7 @@ struct ReadingService::Impl {
             if (!family)
                 continue; // the most a division without a known family name scores is 3
             const QVector<Candidate> *given = candidates(name.mid(k));
-            int score = 0;
+            int score = k == mecabFamilyEnd ? 2 : 0;
             if (hasRole(family, Family))
                 score += family->constFirst().roles == Given ? 1 : 3;
             if (hasRole(given, Given))
@@ -426,6 +516,15 @@ struct ReadingService::Impl {
                 out += partReading(division.at, int(text.size()), Given, division.given);
                 return familyEnd;
             }
+            // A given name the dictionary lacks: MeCab's first word, where it is a family name, is the
+            // family name.
+            if (!words.empty() && words.front().family && words.front().end < text.size()) {
+                const int k = words.front().end;
+                out += partReading(0, k, Family);
+                familyEnd = int(out.size());
+                out += partReading(k, int(text.size()), Given);
+                return familyEnd;
+            }
             if (const QVector<Candidate> *whole = candidates(text)) { // a name the dictionary holds whole
                 out += whole->constFirst().reading;
                 return -1;
@@ -455,12 +554,21 @@ ReadingService::ReadingService(const Paths &paths) : d(std::make_unique<Impl>())
         d->reason = QStringLiteral("読み仮名の辞書 %1 がありません。").arg(paths.mecabDictionary) + install;
         return;
     }
-    // An empty resource file: the dictionary folder alone decides, whatever /etc/mecabrc names.
-    const QByteArray args = QByteArrayLiteral("-r /dev/null -d ") + QFile::encodeName(paths.mecabDictionary);
-    d->tagger = mecab_new2(args.constData());
+    d->tagger = newTagger(paths.mecabDictionary, QString());
     if (!d->tagger) {
         d->reason = QStringLiteral("読み仮名の辞書 %1 を開けません。").arg(paths.mecabDictionary) + install;
         return;
+    }
+    // The common family names' usual readings as MeCab's user dictionary, made for the dictionary in use.
+    if (d->userDictionaryFolder.isValid()) {
+        const QString userDictionary = d->userDictionaryFolder.filePath(QStringLiteral("surnames.dic"));
+        if (compileUserDictionary(d->tagger, paths.mecabDictionary, d->userDictionaryFolder.filePath(QStringLiteral("surnames.csv")),
+                                  userDictionary)) {
+            if (mecab_t *withNames = newTagger(paths.mecabDictionary, userDictionary)) {
+                mecab_destroy(d->tagger);
+                d->tagger = withNames;
+            }
+        }
     }
 #else
     d->reason = QStringLiteral("このプログラムは読み仮名の機能なしで作られています。") + install;

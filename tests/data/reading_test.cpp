@@ -30,6 +30,8 @@ TEST(ReadingService, ReadsPersonalNamesInHalfWidthKatakana)
         {"山田　花子", "ﾔﾏﾀﾞ ﾊﾅｺ"},    // a full-width space stays a space
         {" 鈴木 一郎 ", "ｽｽﾞｷ ｲﾁﾛｳ"}, // outer spaces go
         {"石田翔子", "ｲｼﾀﾞｼｮｳｺ"},      // a common family reading before a rare one
+        {"萩原健一", "ﾊｷﾞﾜﾗｹﾝｲﾁ"},      // the usual reading of a common family name, not MeCab's first
+        {"大谷 翔平", "ｵｵﾀﾆ ｼｮｳﾍｲ"},
         {"さとう けいこ", "ｻﾄｳ ｹｲｺ"},  // kana only
         {"株式会社浜松モータース", "ｶﾌﾞｼｷｶﾞｲｼｬﾊﾏﾏﾂﾓｰﾀｰｽ"}, // not a person: words
         {"Tanaka", "Tanaka"},                                // Latin letters stay as they are
@@ -38,6 +40,20 @@ TEST(ReadingService, ReadsPersonalNamesInHalfWidthKatakana)
     };
     for (const Case &c : cases)
         EXPECT_EQ(service().readingOf(QString::fromUtf8(c.name)), QString::fromUtf8(c.reading)) << c.name;
+}
+
+TEST(ReadingService, TellsTheFamilyNameApartWhereMeCabSeesOne)
+{
+    REQUIRE_READINGS();
+    struct Case {
+        const char *name, *family;
+    } cases[] = {
+        {"長谷川端", "ﾊｾｶﾞﾜ"}, // MeCab's family name against the dictionary's 長谷|川端
+        {"前田專學", "ﾏｴﾀﾞ"},   // a given name the name dictionary lacks
+        {"横手慎二", "ﾖｺﾃ"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(service().familyReadingOf(QString::fromUtf8(c.name)), QString::fromUtf8(c.family)) << c.name;
 }
 
 TEST(ReadingService, CutsTheReadingAtTheFieldsByteSizeAtAWholeCharacter)
