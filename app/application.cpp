@@ -15,6 +15,7 @@
 #include "kokyakuform.h"
 #include "mainform.h"
 #include "messages.h"
+#include "reading.h"
 #include "singleinstance.h"
 #include "splashwindow.h"
 #include "statusbar.h"
@@ -74,6 +75,7 @@ int runBike(int argc, char *argv[])
     // card. The data module is constructed first so the others can refer to it; it opens its database
     // and tables after the main window and the entry form exist.
     SearchWindowChooser customerChooser;
+    const ModuleReadings moduleReadings; // the import fills empty readings through it
     BikeModule module;
     BikeProgramParts parts(module);
     MainForm mainForm(parts);

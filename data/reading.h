@@ -1,5 +1,7 @@
 #pragma once
 
+#include "namereadings.h"
+
 #include <QString>
 
 #include <memory>
@@ -50,4 +52,19 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+};
+
+// The shared service as the modules' source of readings (platform/namereadings.h): installed for the
+// lifetime of the object and loaded when a module first asks, so the program starts as quickly as before.
+class ModuleReadings final : public readings::Source {
+public:
+    ModuleReadings() { readings::install(this); }
+    ~ModuleReadings() override { readings::install(nullptr); }
+    ModuleReadings(const ModuleReadings &) = delete;
+    ModuleReadings &operator=(const ModuleReadings &) = delete;
+
+    QString readingOf(const QString &name, int maxBytes) const override
+    {
+        return ReadingService::shared().readingOf(name, maxBytes);
+    }
 };

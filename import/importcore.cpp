@@ -6,6 +6,8 @@
 #include "database.h"
 #include "engineerrors.h"
 #include "inifile.h"
+#include "namereadings.h"
+#include "tablereader.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,6 +241,33 @@ private:
 
 } // namespace
 
+ReadingColumns readingColumns(const QList<db::FieldDef> &fields)
+{
+    ReadingColumns columns;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).name.compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0) {
+            columns.name = i;
+        } else if (fields.at(i).name.compare(QLatin1String("KANA"), Qt::CaseInsensitive) == 0) {
+            columns.kana = i;
+            columns.bytes = fields.at(i).size;
+        }
+    }
+    return columns;
+}
+
+ReadingColumns readingColumns(db::Database &database, const QString &tableName)
+{
+    return readingColumns(db::TableReader(database, tableName).fields());
+}
+
+QString readingFor(const QString &name, const QString &fileReading, const ReadingColumns &columns)
+{
+    const readings::Source *source = readings::source();
+    if (!source || !columns.valid() || !fileReading.trimmed().isEmpty() || name.trimmed().isEmpty())
+        return fileReading;
+    return source->readingOf(name, columns.bytes);
+}
+
 Importer::Importer(db::Database &database) : m_database(database) {}
 
 int Importer::run(const ImportJob &job)
@@ -266,6 +295,11 @@ int Importer::run(const ImportJob &job)
         }
     }
 
+    // Rows without a reading get one from their name; a file without the reading's column too.
+    const ReadingColumns reading = readingColumns(fields);
+    const bool fillReadings = reading.valid() && readings::source() != nullptr;
+    const int recordSize = fillReadings ? std::max(columns, reading.kana + 1) : columns;
+
     csv::Reader reader(&file);
     ValueConverter converter;
     QStringList values;
@@ -287,6 +321,10 @@ int Importer::run(const ImportJob &job)
                                                                    : QVariant());
             }
             column = 0;
+            while (record.size() < recordSize)
+                record.append(QVariant());
+            if (fillReadings && reading.name < columns)
+                record[reading.kana] = readingFor(record.at(reading.name).toString(), record.at(reading.kana).toString(), reading);
             appender.append(record);
             if (m_progress && rows % 1000 == 0)
                 m_progress(rows, reader.position());

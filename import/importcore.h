@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue.h"
 #include "errors.h"
 
 #include <QDate>
@@ -61,6 +62,21 @@ private:
     int m_column;
 };
 
+// Customers and family members take a reading (KANA) from their name (NAME) where the file gives none,
+// from the source the program installed (platform/namereadings.h); without one they stay empty.
+// The target columns of the name and the reading and the reading's byte size; -1 for a table without them.
+struct ReadingColumns {
+    int name = -1;
+    int kana = -1;
+    int bytes = 0;
+    bool valid() const { return name >= 0 && kana >= 0; }
+};
+ReadingColumns readingColumns(const QList<db::FieldDef> &fields);
+ReadingColumns readingColumns(db::Database &database, const QString &tableName);
+// The reading a row gets: the name's reading when the file's reading is empty and there is a source;
+// else the file's reading as it is.
+QString readingFor(const QString &name, const QString &fileReading, const ReadingColumns &columns);
+
 struct ImportJob {
     QString path;              // the CSV file
     QString tableName;         // the receiving table
@@ -74,7 +90,8 @@ struct ImportJob {
 // any failure, none. Rows are converted by the type of their target field:
 // text (cut at the field's byte size at a whole character; characters that code page 932 cannot hold
 // are refused), 32-bit and 16-bit integers (range checked), floating point, money, dates (parseDate),
-// memo; logical "True"/"False". Pictures and other binary fields receive nothing.
+// memo; logical "True"/"False". Pictures and other binary fields receive nothing. An empty reading of a
+// customer or family member is filled from the name (readingFor).
 class Importer {
 public:
     using Progress = std::function<void(int rows, qint64 bytesRead)>;

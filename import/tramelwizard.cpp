@@ -294,6 +294,9 @@ void TramelWizard::buildPreview()
     const tramel::Target &target = tramel::targets().at(m_target);
     m_previewOk = false;
     m_grid->clear();
+    m_rows.clear();
+    m_filledCells.clear();
+    m_reading = {};
     m_grid->setRowCount(0);
     m_grid->setColumnCount(1);
     // Columns dragged in an earlier preview go back to the file's order.
@@ -335,6 +338,17 @@ void TramelWizard::buildPreview()
     while (labels.size() < columns)
         labels.append(QString());
     m_grid->setHorizontalHeaderLabels(labels);
+    m_rows = preview.rows;
+    m_filledCells.clear();
+    try {
+        m_reading = tramel::readingColumns(m_database, target.tableName);
+    } catch (const AppError &) {
+        m_reading = {}; // a table the database lacks fails at the import with its message
+    }
+    {
+        msg::BusyCursor busy;
+        showReadings();
+    }
     m_grid->setUpdatesEnabled(true);
     if (!preview.complete)
         m_previewNote->setText(QStringLiteral("先頭の %1 行を表示しています。ファイルのすべての行がインポートされます。").arg(kPreviewRows));
@@ -360,7 +374,43 @@ void TramelWizard::StringGrid1ColumnMoved()
         const int logical = header->logicalIndex(v);
         m_grid->setHorizontalHeaderItem(logical, new QTableWidgetItem(v < m_names.size() ? m_names.at(v) : QString()));
     }
+    showReadings();
     updateKeepNumbersCheck();
+}
+
+void TramelWizard::showReadings()
+{
+    // Cells filled before show the file's text again: the columns under the names may have moved.
+    for (const QPoint &cell : std::as_const(m_filledCells)) {
+        if (QTableWidgetItem *item = m_grid->item(cell.y(), cell.x())) {
+            const QStringList &row = m_rows.at(cell.y());
+            item->setText(cell.x() < row.size() ? row.at(cell.x()) : QString());
+            item->setData(Qt::ForegroundRole, QVariant());
+            item->setToolTip(QString());
+        }
+    }
+    m_filledCells.clear();
+    const QHeaderView *header = m_grid->horizontalHeader();
+    if (!m_reading.valid() || std::max(m_reading.name, m_reading.kana) >= header->count())
+        return;
+    const int nameColumn = header->logicalIndex(m_reading.name);
+    const int kanaColumn = header->logicalIndex(m_reading.kana);
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QStringList &row = m_rows.at(r);
+        const QString given = kanaColumn < row.size() ? row.at(kanaColumn) : QString();
+        const QString kana = tramel::readingFor(nameColumn < row.size() ? row.at(nameColumn) : QString(), given, m_reading);
+        if (kana == given)
+            continue;
+        QTableWidgetItem *item = m_grid->item(r, kanaColumn);
+        if (!item) {
+            item = new QTableWidgetItem;
+            m_grid->setItem(r, kanaColumn, item);
+        }
+        item->setText(kana);
+        item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+        item->setToolTip(QStringLiteral("氏名から補うフリガナです"));
+        m_filledCells.append(QPoint(kanaColumn, r));
+    }
 }
 
 void TramelWizard::updateKeepNumbersCheck()

@@ -3,6 +3,7 @@
 #include "importcore.h"
 
 #include <QDialog>
+#include <QPoint>
 
 #include <functional>
 
@@ -22,8 +23,8 @@ class Database;
 
 // The import wizard "ｲﾝﾎﾟｰﾄｳｨｻﾞｰﾄﾞ": five pages (how to begin, the kind of data, the file, a check of the
 // choice, the preview) that drive the import core. The preview shows the first rows of the file under
-// the target's column names; its columns can be dragged into the order of the names. Finish appends the
-// whole file as one transaction.
+// the target's column names; its columns can be dragged into the order of the names, and an empty reading
+// shows, in grey, the reading the import will give it. Finish appends the whole file as one transaction.
 class TramelWizard : public QDialog {
     Q_OBJECT
 
@@ -59,6 +60,7 @@ private:
     void BrowseButtonClick();
     void buildPreview();
     void StringGrid1ColumnMoved();
+    void showReadings();
     void updateKeepNumbersCheck();
     void finishImport();
     bool confirmEnd();
@@ -88,6 +90,9 @@ private:
     int m_target = -1;       // index into tramel::targets()
     QString m_file;          // the chosen file's full path
     QStringList m_names;     // the target's column names
+    QList<QStringList> m_rows;           // the preview's rows as the file holds them
+    tramel::ReadingColumns m_reading;    // where the target takes a reading from the name
+    QList<QPoint> m_filledCells;         // preview cells showing a reading that the import will fill
     bool m_previewOk = false;
     bool m_finished = false;
     bool m_closing = false;

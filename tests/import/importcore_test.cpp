@@ -5,6 +5,7 @@
 #include "cp932.h"
 #include "database.h"
 #include "errors.h"
+#include "fakereadings.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,4 +234,21 @@ TEST_F(ImportCoreTest, PreviewReadsOnlyTheRowsItShows)
     EXPECT_FALSE(preview.complete);
     EXPECT_TRUE(tramel::readPreview(file("1\r\n2\r\n"), 200).complete);
     EXPECT_THROW(tramel::readPreview(homePath(QStringLiteral("missing.csv")), 10), AppError);
+}
+
+TEST_F(ImportCoreTest, EmptyReadingsAreFilledFromTheNameAndGivenOnesKept)
+{
+    {
+        const FakeReadings readings;
+        // The third customer's line ends before the reading's column; the fourth has no name.
+        EXPECT_EQ(run(job(file("1,山田太郎,\r\n2,鈴木一郎,ｽｽﾞｷ\r\n3,佐藤\r\n"), QStringLiteral("Kokyaku"))), 3);
+        EXPECT_EQ(run(job(file("1,1,花子\r\n"), QStringLiteral("Kazoku"))), 1);
+    }
+    EXPECT_EQ(value(QStringLiteral("select group_concat(ID || ':' || KANA, ' ') from KOKYAKU")).toString(),
+              QStringLiteral("1:ﾖﾐ4ｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱ 2:ｽｽﾞｷ 3:ﾖﾐ2ｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱ"));
+    EXPECT_EQ(value(QStringLiteral("select KANA from KAZOKU")).toString(), QStringLiteral("ﾖﾐ2ｱｱｱｱｱｱｱｱｱｱｱｱｱ")); // 16 bytes
+
+    // Without a source the reading stays empty.
+    EXPECT_EQ(run(job(file("4,田中\r\n"), QStringLiteral("Kokyaku"))), 1);
+    EXPECT_TRUE(value(QStringLiteral("select KANA from KOKYAKU where ID = 4")).isNull());
 }

@@ -4,6 +4,7 @@
 #include "catalogue.h"
 #include "cp932.h"
 #include "database.h"
+#include "fakereadings.h"
 #include "home.h"
 
 #include <QCheckBox>
@@ -159,6 +160,30 @@ TEST_F(TramelWizardTest, PreviewShowsTheNamesAndDraggedColumnsMoveTheDataUnderTh
               QStringLiteral("500:山田 太郎:ﾔﾏﾀﾞ 501:鈴木,一郎:ｽｽﾞｷ"));
     EXPECT_EQ(value(QStringLiteral("select BIRTHDAY from KOKYAKU where ID = 501")), QStringLiteral("1989-02-03"));
     EXPECT_EQ(messages.unanswered(), 0);
+}
+
+TEST_F(TramelWizardTest, ThePreviewShowsTheReadingsTheImportFillsAndFollowsADraggedColumn)
+{
+    const FakeReadings readings;
+    walkToPreview(0, csv("1,山田太郎\r\n2,鈴木一郎,ｽｽﾞｷ\r\n"));
+    const QString yamada = QStringLiteral("ﾖﾐ4ｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱ"), suzuki = QStringLiteral("ﾖﾐ4ｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱｱ");
+    EXPECT_EQ(cell(0, 2), yamada);
+    EXPECT_EQ(cell(1, 2), QStringLiteral("ｽｽﾞｷ"));
+
+    // The file's fourth column now stands under the reading: it is empty in both rows, and the cell that
+    // showed a reading before shows the file's text again.
+    auto *grid = child<QTableWidget>("StringGrid1");
+    grid->horizontalHeader()->moveSection(3, 2);
+    EXPECT_EQ(cell(0, 2), yamada);
+    EXPECT_EQ(cell(1, 2), suzuki);
+    EXPECT_EQ(cell(0, 3), QString());
+    EXPECT_EQ(cell(1, 3), QStringLiteral("ｽｽﾞｷ"));
+
+    grid->horizontalHeader()->moveSection(2, 3); // back
+    tick(child<QCheckBox>("KeepNumbersCheck"));
+    click("NextButton");
+    ASSERT_TRUE(wizard->importFinished());
+    EXPECT_EQ(value(QStringLiteral("select group_concat(KANA, ' ') from KOKYAKU")), yamada + QStringLiteral(" ｽｽﾞｷ"));
 }
 
 TEST_F(TramelWizardTest, FamilyMembersAreNeverOfferedRenumbering)
