@@ -31,10 +31,16 @@ void StatusBar::setPanelText(int panel, const QString &text)
 {
     if (panel < 0 || panel >= m_panels.size())
         return;
-    m_panels[panel]->setText(text);
-    // Long loops (a re-derivation, an import) report progress without returning to the event loop.
-    if (m_panels[panel]->isVisible())
-        m_panels[panel]->repaint();
+    QLabel *label = m_panels[panel];
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    // Long loops (a re-derivation, an import) report progress without returning to the event loop. A
+    // repaint paints every pending part of the window, so it is done at most every 100 ms.
+    if (label->isVisible() && (!m_lastRepaint.isValid() || m_lastRepaint.elapsed() >= 100)) {
+        label->repaint();
+        m_lastRepaint.start();
+    }
 }
 
 QString StatusBar::panelText(int panel) const

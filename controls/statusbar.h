@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStatusBar>
 
 class QLabel;
@@ -16,10 +17,14 @@ public:
     void setPanelWidths(const QList<int> &widths);
     int panelCount() const { return int(m_panels.size()); }
 
-    // Out-of-range panel numbers are ignored (reading gives an empty text).
+    // Out-of-range panel numbers are ignored (reading gives an empty text). The text is painted at once
+    // at most ten times a second, so that a long loop shows its progress without returning to the event
+    // loop; in between it is painted with the window's next paint (a record move paints the window once,
+    // not once per status text).
     void setPanelText(int panel, const QString &text);
     QString panelText(int panel) const;
 
 private:
     QList<QLabel *> m_panels;
+    QElapsedTimer m_lastRepaint;
 };

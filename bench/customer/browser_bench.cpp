@@ -207,6 +207,8 @@ void Ours_Search(benchmark::State &state, SearchCase c)
         if (!db::searchFirst(*form->workingDataset(), field, text, c.partial ? db::ValueMatch::Prefix : db::ValueMatch::Exact))
             state.SkipWithError("no match");
         state.PauseTiming();
+        // The dataset keeps the matches of an unchanged filter text: each search starts afresh.
+        customers->setFilter(QString());
         customers->first();
         state.ResumeTiming();
     }
