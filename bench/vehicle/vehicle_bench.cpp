@@ -1,0 +1,345 @@
+// The vehicle card on 300,000 mopeds, 100,000 customers and one insurance certificate per moped, beside
+// raw SQLite doing the same reads on the same file.
+//   Card_Open         - position the moped table on a vehicle (by its number, as the vehicle browser
+//                       does), show the card on the moped page (activation: page set-up, count, the
+//                       insurance link) and read the owner's name and address and the end of cover as
+//                       the card shows them; then hide it again (untimed).
+//   Data_Open         - the same positioning and reads through the data module alone, without the
+//                       window: the owner view and the insurance detail follow the vehicle.
+//   Raw_ThreeSelects  - the three indexed selects: the moped by SYARYOU_NO, its owner by ID, its
+//                       certificate by SYARYOU_NO (each statement prepared, stepped, finalized).
+//   Count_Ours        - the card's record count and position texts after a move to the next record.
+//   Count_Raw         - the same two numbers in SQLite: COUNT(*) and the rank of the current key.
+// The ratios (ours / raw) of the medians are printed at the end.
+
+#include "aliases.h"
+#include "bikemodule.h"
+#include "bikeregistform.h"
+#include "catalogue.h"
+#include "database.h"
+#include "field.h"
+#include "messages.h"
+#include "statustexts.h"
+#include "table.h"
+#include "windowregistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kVehicles = 300'000;
+constexpr int kCustomers = 100'000;
+
+class QuietMessages final : public msg::Service {
+public:
+    msg::Answer show(msg::Kind, const QString &text, msg::Buttons, const QString &) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
+        return msg::Answer::No;
+    }
+    void beep(msg::Beep) override {}
+    void pushBusy() override {}
+    void popBusy() override {}
+};
+
+QTemporaryDir &home()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QByteArray databaseFile()
+{
+    return QDir(db::aliases::folder(QStringLiteral("Vova"))).filePath(db::Database::fileNameInFolder()).toUtf8();
+}
+
+void exec(sqlite3 *connection, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(connection, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", error);
+        sqlite3_free(error);
+    }
+}
+
+// The vehicle numbers the runs visit, spread over the whole table.
+QString vehicleNumber(int i)
+{
+    return QStringLiteral("浜松 %1").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+int visit(int iteration)
+{
+    return int((qint64(iteration) * 7919) % kVehicles) + 1;
+}
+
+void prepare()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    qputenv("BIKE_HOME", QFile::encodeName(home().path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home().filePath(QStringLiteral(".config"))));
+    db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
+    sqlite3 *connection = nullptr;
+    sqlite3_open(databaseFile().constData(), &connection);
+    exec(connection, "BEGIN");
+    const std::string customers = std::to_string(kCustomers);
+    const std::string vehicles = std::to_string(kVehicles);
+    const std::string upTo = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ";
+    exec(connection, (upTo + customers + ") "
+                         "INSERT INTO KOKYAKU (ID, NAME, KANA, ADDRESS1, ADDRESS2, TEL, RGIST_DATE) "
+                         "SELECT i, printf('顧客 %06d', i), 'ｺｷｬｸ', printf('静岡県浜松市中区元城町%d', i % 500), "
+                         "printf('コーポ%d号室', i % 300), printf('053-%03d-%04d', i % 1000, i % 10000), "
+                         "'2001-04-01' FROM n").c_str());
+    exec(connection, (upTo + vehicles + ") "
+                         "INSERT INTO VOVA (SYARYOU_NO, SYASEKI_NO, SYATAI_NO, ID, TOUROKU_DATE, MAKER, SHAMEI, COLOR, "
+                         "SYASYUBETU, SINKOSYA) SELECT printf('浜松 %06d', i), printf('S%07d', i), printf('AF%08d', i), "
+                         "i % " + customers + " + 1, date('2000-01-01', '+' || (i % 7000) || ' days'), 'ホンダ', 'トゥデイ', '赤', "
+                         "'単車型', '新車' FROM n").c_str());
+    exec(connection, (upTo + vehicles + ") "
+                         "INSERT INTO HOKEN (SHOUMEI_NO, SYARYOU_NO, SYATAI_NO, ID, HC_CODE, HOKEN_START, HOKEN_END, "
+                         "CONT_DATE) SELECT printf('JB%010d', i), printf('浜松 %06d', i), printf('AF%08d', i), "
+                         "i % " + customers + " + 1, 1 + i % 3, '2024-04-01', date('2025-04-01', '+' || (i % 900) || ' days'), "
+                         "'2024-03-25' FROM n").c_str());
+    exec(connection, "INSERT INTO HOKEN_CONP (HC_CODE, H_CONPANY) VALUES (1, '東京海上'), (2, '損保ジャパン'), (3, 'あいおい')");
+    exec(connection, "COMMIT");
+    exec(connection, "ANALYZE");
+    sqlite3_close(connection);
+}
+
+struct Program {
+    QuietMessages messages;
+    BikeModule module;
+    std::unique_ptr<BikeRegistForm> card;
+    explicit Program(bool withCard)
+    {
+        msg::install(&messages);
+        module.start(false);
+        if (withCard)
+            card = std::make_unique<BikeRegistForm>(module);
+    }
+    ~Program()
+    {
+        card.reset();
+        msg::install(nullptr);
+    }
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+};
+
+bool locateVehicle(BikeModule &module, int i)
+{
+    return module.BikeTable()->locate(QStringLiteral("SYARYOU_NO"), vehicleNumber(i));
+}
+
+void Card_Open(benchmark::State &state)
+{
+    prepare();
+    Program program(true);
+    BikeRegistForm &card = *program.card;
+    auto *name = card.findChild<QLabel *>(QStringLiteral("GenNameText"));
+    auto *address = card.findChild<QLabel *>(QStringLiteral("GenAddress1Text"));
+    auto *end = card.findChild<QLabel *>(QStringLiteral("HokenEndText"));
+    int iteration = 0;
+    for (auto _ : state) {
+        if (!locateVehicle(program.module, visit(++iteration)))
+            {
+            state.SkipWithError("vehicle not found");
+            break;
+        }
+        card.selectPage(windows::VehiclePage::Gen);
+        card.show();
+        benchmark::DoNotOptimize(name->text().size() + address->text().size() + end->text().size());
+        if (end->text().isEmpty() || name->text().isEmpty())
+            {
+            state.SkipWithError("owner or insurance missing");
+            break;
+        }
+        state.PauseTiming();
+        card.hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void Data_Open(benchmark::State &state)
+{
+    prepare();
+    Program program(false);
+    BikeModule &m = program.module;
+    // The link the card sets up on its moped page.
+    m.HokenTable()->setMasterSource(m.BikeDataSource(), QStringLiteral("SYARYOU_NO"));
+    m.HokenTable()->setIndexFieldNames(QStringLiteral("SYARYOU_NO"));
+    int iteration = 0;
+    for (auto _ : state) {
+        if (!locateVehicle(m, visit(++iteration)))
+            {
+            state.SkipWithError("vehicle not found");
+            break;
+        }
+        const QString text = m.KokyaBikeTable()->fieldByName(QStringLiteral("NAME"))->displayText()
+                           + m.KokyaBikeTable()->fieldByName(QStringLiteral("ADDRESS1"))->displayText()
+                           + m.HokenTable()->fieldByName(QStringLiteral("HOKEN_END"))->displayText();
+        benchmark::DoNotOptimize(text.size());
+        if (m.HokenTable()->isEmpty() || m.KokyaBikeTable()->isEmpty())
+            {
+            state.SkipWithError("owner or insurance missing");
+            break;
+        }
+    }
+}
+
+qsizetype readRow(sqlite3 *connection, const char *sql, const QByteArray &text, qint64 number = 0, qint64 *idOut = nullptr)
+{
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr);
+    if (text.isNull())
+        sqlite3_bind_int64(statement, 1, number);
+    else
+        sqlite3_bind_text(statement, 1, text.constData(), int(text.size()), SQLITE_STATIC);
+    qsizetype characters = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            const auto *value = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+            characters += value ? QString::fromUtf8(value).size() : 0;
+        }
+        if (idOut)
+            *idOut = sqlite3_column_int64(statement, 3);
+    }
+    sqlite3_finalize(statement);
+    return characters;
+}
+
+void Raw_ThreeSelects(benchmark::State &state)
+{
+    prepare();
+    sqlite3 *connection = nullptr;
+    sqlite3_open(databaseFile().constData(), &connection);
+    int iteration = 0;
+    for (auto _ : state) {
+        const QByteArray number = vehicleNumber(visit(++iteration)).toUtf8();
+        qint64 owner = 0;
+        qsizetype read = readRow(connection, "SELECT * FROM VOVA WHERE SYARYOU_NO = ?", number, 0, &owner);
+        read += readRow(connection, "SELECT * FROM KOKYAKU WHERE ID = ?", QByteArray(), owner);
+        read += readRow(connection, "SELECT * FROM HOKEN WHERE SYARYOU_NO = ?", number);
+        benchmark::DoNotOptimize(read);
+        if (owner == 0)
+            {
+            state.SkipWithError("vehicle not found");
+            break;
+        }
+    }
+    sqlite3_close(connection);
+}
+
+void Count_Ours(benchmark::State &state)
+{
+    prepare();
+    Program program(false);
+    db::Table *mopeds = program.module.BikeTable();
+    mopeds->first();
+    bool forward = true;
+    for (auto _ : state) {
+        // Back and forth over the first records: every text is of a record the table just moved to.
+        if (forward)
+            mopeds->next();
+        else
+            mopeds->prior();
+        forward = !forward;
+        const QString texts = statustexts::count(mopeds->recordCount())
+                            + statustexts::position(mopeds->recordCount(), mopeds->recNo());
+        benchmark::DoNotOptimize(texts.size());
+    }
+}
+
+void Count_Raw(benchmark::State &state)
+{
+    prepare();
+    sqlite3 *connection = nullptr;
+    sqlite3_open(databaseFile().constData(), &connection);
+    bool forward = true;
+    for (auto _ : state) {
+        const QByteArray number = vehicleNumber(forward ? 2 : 1).toUtf8();
+        forward = !forward;
+        sqlite3_stmt *count = nullptr;
+        sqlite3_prepare_v2(connection, "SELECT COUNT(*) FROM VOVA", -1, &count, nullptr);
+        sqlite3_step(count);
+        const qint64 total = sqlite3_column_int64(count, 0);
+        sqlite3_finalize(count);
+        sqlite3_stmt *rank = nullptr;
+        sqlite3_prepare_v2(connection, "SELECT COUNT(*) FROM VOVA WHERE SYARYOU_NO <= ?", -1, &rank, nullptr);
+        sqlite3_bind_text(rank, 1, number.constData(), int(number.size()), SQLITE_STATIC);
+        sqlite3_step(rank);
+        const qint64 position = sqlite3_column_int64(rank, 0);
+        sqlite3_finalize(rank);
+        const QString texts = statustexts::count(total) + statustexts::position(total, position);
+        benchmark::DoNotOptimize(texts.size());
+    }
+    sqlite3_close(connection);
+}
+
+BENCHMARK(Card_Open)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Data_Open)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Raw_ThreeSelects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Count_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Count_Raw)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+    std::map<std::string, double> cpuTimes;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    // The medians when the runs were repeated (--benchmark_repetitions), else the single runs.
+    auto time = [](const std::map<std::string, double> &times, const std::string &name) {
+        auto it = times.find(name + "_median");
+        return it != times.end() ? it : times.find(name);
+    };
+    auto ratio = [&](const char *a, const char *b) {
+        const auto x = time(reporter.times, a);
+        const auto y = time(reporter.times, b);
+        const auto cx = time(reporter.cpuTimes, a);
+        const auto cy = time(reporter.cpuTimes, b);
+        if (x == reporter.times.end() || y == reporter.times.end() || y->second <= 0 || cy->second <= 0)
+            return;
+        std::printf("%-18s / %-18s = %.2f (CPU %.2f)\n", a, b, x->second / y->second, cx->second / cy->second);
+    };
+    std::printf("\n");
+    ratio("Card_Open", "Raw_ThreeSelects");
+    ratio("Data_Open", "Raw_ThreeSelects");
+    ratio("Count_Ours", "Count_Raw");
+    benchmark::Shutdown();
+    return 0;
+}
