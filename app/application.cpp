@@ -11,6 +11,7 @@
 #include "hokenform.h"
 #include "formregistration.h"
 #include "japanese.h"
+#include "jyouhouform.h"
 #include "kokjyoform.h"
 #include "kokyakuform.h"
 #include "mainform.h"
@@ -120,6 +121,14 @@ int runBike(int argc, char *argv[])
     const windows::Registration insurance(windows::Window::Insurance, [&module](const windows::Request &) {
         HokenForm form(module, QApplication::activeModalWidget());
         return form.exec() == QDialog::Accepted;
+    });
+
+    // The interest flags of the customer the caller has put into InfoTable: created for each use.
+    const windows::Registration interestFlags(windows::Window::InterestFlags, [&](const windows::Request &request) {
+        JyouHouForm form(module, QApplication::activeWindow());
+        form.setCustomerName(request.customerName);
+        form.exec();
+        return true;
     });
 
     const bool sample = startsOnSampleData(QCoreApplication::arguments());

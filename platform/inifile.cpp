@@ -177,9 +177,8 @@ QStringList IniFile::keys(const QString &section) const
     return names;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+void IniFile::setKey(QList<Line> &lines, const QString &section, const QString &key, const QString &value)
 {
-    QList<Line> lines = load();
     const QString text = key + u'=' + value;
     auto range = sectionRange(lines, section);
     if (range.first < 0) {
@@ -196,6 +195,19 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             --at;
         lines.insert(at, parse(text));
     }
+}
+
+void IniFile::removeSection(QList<Line> &lines, const QString &section)
+{
+    const auto range = sectionRange(lines, section);
+    if (range.first >= 0)
+        lines.remove(range.first - 1, range.second - range.first + 1);
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    QList<Line> lines = load();
+    setKey(lines, section, key, value);
     save(lines);
 }
 
@@ -217,9 +229,35 @@ void IniFile::eraseKey(const QString &section, const QString &key)
 void IniFile::eraseSection(const QString &section)
 {
     QList<Line> lines = load();
-    const auto range = sectionRange(lines, section);
-    if (range.first < 0)
+    if (sectionRange(lines, section).first < 0)
         return;
-    lines.remove(range.first - 1, range.second - range.first + 1);
+    removeSection(lines, section);
+    save(lines);
+}
+
+void IniFile::Batch::writeString(const QString &section, const QString &key, const QString &value)
+{
+    m_changes.append({section, key, value, false});
+}
+
+void IniFile::Batch::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::Batch::eraseSection(const QString &section)
+{
+    m_changes.append({section, {}, {}, true});
+}
+
+void IniFile::apply(const Batch &batch)
+{
+    QList<Line> lines = load();
+    for (const Batch::Change &change : batch.m_changes) {
+        if (change.erase)
+            removeSection(lines, change.section);
+        else
+            setKey(lines, change.section, change.key, change.value);
+    }
     save(lines);
 }

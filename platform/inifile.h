@@ -36,6 +36,26 @@ public:
     void eraseKey(const QString &section, const QString &key);
     void eraseSection(const QString &section);
 
+    // Several changes carried out in order and written in one rewrite of the file, so that the file
+    // holds either all of them or none.
+    class Batch {
+    public:
+        void writeString(const QString &section, const QString &key, const QString &value);
+        void writeInteger(const QString &section, const QString &key, int value);
+        void eraseSection(const QString &section);
+
+    private:
+        friend class IniFile;
+        struct Change {
+            QString section;
+            QString key;
+            QString value;
+            bool erase;
+        };
+        QList<Change> m_changes;
+    };
+    void apply(const Batch &batch);
+
 private:
     struct Line {
         QString text;
@@ -51,6 +71,8 @@ private:
     // Index range [first, end) of the section's lines after its header; first == -1 when missing.
     static std::pair<int, int> sectionRange(const QList<Line> &lines, const QString &section);
     static int findKey(const QList<Line> &lines, std::pair<int, int> range, const QString &key);
+    static void setKey(QList<Line> &lines, const QString &section, const QString &key, const QString &value);
+    static void removeSection(QList<Line> &lines, const QString &section);
 
     QString m_path;
     Encoding m_encoding;
