@@ -26,7 +26,7 @@
 namespace {
 
 const QString kPlacement = QStringLiteral("JyouHouForm");
-constexpr int kFlagsLeft = 176;  // the column of "年賀・暑中" and the shop's flags
+constexpr int kFlagsLeft = 196;  // the column of "年賀・暑中" and the shop's flags
 constexpr int kFlagWidth = 120;
 constexpr int kFlagHeight = 17;
 
@@ -49,13 +49,13 @@ JyouHouForm::JyouHouForm(BikeModule &module, QWidget *parent)
 {
     setObjectName(QStringLiteral("JyouHouForm"));
     setWindowTitle(QStringLiteral("情報"));
-    resize(710, 184 + interest::kRowStep * (interest::kMaxShopFlags + 1) + 16);
+    resize(840, 184 + interest::kRowStep * (interest::kMaxShopFlags + 1) + 16);
 
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
-    panel->setGeometry(8, 8, 156, 96);
+    panel->setGeometry(8, 8, 176, 100);
     auto *lines = new QVBoxLayout(panel);
     for (const char *line : {"お客様の情報を整理、", "効率的にﾃﾞｰﾀを活用", "する各項目です。", "必ずチェックしてください。"})
         lines->addWidget(new QLabel(QString::fromUtf8(line), panel));
@@ -81,35 +81,35 @@ JyouHouForm::JyouHouForm(BikeModule &module, QWidget *parent)
     for (const auto &g : groups) {
         auto *frame = new QFrame(this);
         frame->setFrameShape(QFrame::Box);
-        frame->setGeometry(left - 4, 40, 126, 104);
+        frame->setGeometry(left - 4, 40, 150, 104);
         Group group;
         group.header = new QCheckBox(QString::fromUtf8(g.title), this);
         group.header->setObjectName(QStringLiteral("%1CheckBox").arg(QLatin1String(g.prefix)));
-        group.header->setGeometry(left, 44, 120, 20);
+        group.header->setGeometry(left, 44, 144, 20);
         for (int i = 0; i < 3; ++i) {
             auto *box = new DBCheckBox(this);
             const QString field = QStringLiteral("%1_%2").arg(QLatin1String(g.prefix), QLatin1String(kinds[i]));
             box->setObjectName(field + QStringLiteral("DBCheckBox"));
             box->setText(QString::fromUtf8(texts[i]));
-            box->setGeometry(left + 12, 68 + 24 * i, 108, 20);
+            box->setGeometry(left + 12, 68 + 24 * i, 130, 20);
             box->setDataSource(m_module.InfoDataSource());
             box->setDataField(field);
             group.flags.append(box);
         }
         m_groups.append(group);
-        left += 132;
+        left += 156;
     }
     m_nenga = new DBCheckBox(this);
     m_nenga->setObjectName(QStringLiteral("NengaDBCheckBox"));
     m_nenga->setText(QStringLiteral("年賀・暑中"));
     m_nenga->setDataSource(m_module.InfoDataSource());
     m_nenga->setDataField(QStringLiteral("Nenga"));
-    m_nenga->setGeometry(kFlagsLeft, 160, kFlagWidth, kFlagHeight + 3);
+    m_nenga->setGeometry(kFlagsLeft, 184, kFlagWidth, kFlagHeight + 3);
 
-    QPushButton *add = button(this, "AddButton", QStringLiteral("項目追加(&T)"), QRect(580, 170, 120, 28));
-    QPushButton *rev = button(this, "RevButton", QStringLiteral("項目修正(&S)"), QRect(580, 204, 120, 28));
-    QPushButton *ok = button(this, "OKButton", QStringLiteral("  OK   "), QRect(580, 280, 120, 28));
-    QPushButton *cancel = button(this, "CancelButton", QStringLiteral("キャンセル"), QRect(580, 314, 120, 28));
+    QPushButton *add = button(this, "AddButton", QStringLiteral("項目追加(&T)"), QRect(700, 170, 120, 28));
+    QPushButton *rev = button(this, "RevButton", QStringLiteral("項目修正(&S)"), QRect(700, 204, 120, 28));
+    QPushButton *ok = button(this, "OKButton", QStringLiteral("  OK   "), QRect(700, 280, 120, 28));
+    QPushButton *cancel = button(this, "CancelButton", QStringLiteral("キャンセル"), QRect(700, 314, 120, 28));
 
     for (const Group &group : std::as_const(m_groups))
         connect(group.header, &QCheckBox::clicked, this, guarded([this, group] { HeaderClick(group); }));
