@@ -11,6 +11,7 @@
 #include "hokenform.h"
 #include "formregistration.h"
 #include "japanese.h"
+#include "jselectform.h"
 #include "jyouhouform.h"
 #include "kokjyoform.h"
 #include "kokyakuform.h"
@@ -123,6 +124,21 @@ int runBike(int argc, char *argv[])
         return form.exec() == QDialog::Accepted;
     });
 
+    // The selection by interest flags: modeless beside the customer browser (its child, so the browser's
+    // modality does not block it), freed when it closes; it closes when the browser hides.
+    QPointer<JSelectForm> jSelectForm;
+    const windows::Registration flagSelection(windows::Window::FlagSelection, [&](const windows::Request &) {
+        if (!kokJyoForm)
+            return false;
+        if (!jSelectForm) {
+            jSelectForm = new JSelectForm(module, *kokJyoForm, kokJyoForm.get());
+            QObject::connect(kokJyoForm.get(), &KokJyoForm::hidden, jSelectForm.data(), &QWidget::close);
+        }
+        jSelectForm->show();
+        jSelectForm->raise();
+        jSelectForm->activateWindow();
+        return true;
+    });
     // The interest flags of the customer the caller has put into InfoTable: created for each use.
     const windows::Registration interestFlags(windows::Window::InterestFlags, [&](const windows::Request &request) {
         JyouHouForm form(module, QApplication::activeWindow());

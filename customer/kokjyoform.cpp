@@ -743,6 +743,14 @@ void KokJyoForm::selectionWindowClosed(SelectionWindow window)
     setSelectionItems();
 }
 
+void KokJyoForm::openSelectionWindow(SelectionWindow window)
+{
+    if (window == SelectionWindow::Predefined)
+        SelectButtonClick();
+    else
+        InfoSelectItemClick();
+}
+
 void KokJyoForm::showSelection(const QString &title)
 {
     setWindowTitle(title);

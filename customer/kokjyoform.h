@@ -67,6 +67,7 @@ public:
     void releaseSelection() override;
     DBGrid *selectionGrid() const override;
     void selectionWindowClosed(SelectionWindow window) override;
+    void openSelectionWindow(SelectionWindow window) override;
 
 Q_SIGNALS:
     // The window was hidden after closing: selection windows that are open go too.

@@ -23,4 +23,7 @@ public:
     virtual DBGrid *selectionGrid() const = 0;
     // The window closed: its two menu items are unchecked and the other window's two enabled again.
     virtual void selectionWindowClosed(SelectionWindow window) = 0;
+    // A selection window's switch to the other one (it has closed itself first): the browser opens the
+    // other window as its own command does.
+    virtual void openSelectionWindow(SelectionWindow window) = 0;
 };
