@@ -14,6 +14,7 @@
 #include "jselectform.h"
 #include "jyouhouform.h"
 #include "kokjyoform.h"
+#include "syajyoform.h"
 #include "kokyakuform.h"
 #include "mainform.h"
 #include "messages.h"
@@ -100,6 +101,17 @@ int runBike(int argc, char *argv[])
             kokJyoForm = std::make_unique<KokJyoForm>(module, &mainForm);
         kokJyoForm->setWindowTitle(KokJyoForm::caption());
         kokJyoForm->showModal();
+        return true;
+    });
+    // The vehicle browser is created on first use and kept. From the main window it shows every
+    // vehicle modally; from the customer browser one customer's vehicles, modelessly.
+    std::unique_ptr<SyaJyoForm> syaJyoForm;
+    const windows::Registration vehicleBrowser(windows::Window::VehicleBrowser, [&](const windows::Request &request) {
+        if (!syaJyoForm)
+            syaJyoForm = std::make_unique<SyaJyoForm>(module, &mainForm);
+        if (request.customerId != 0)
+            return syaJyoForm->showCustomer(request.customerId, request.page);
+        syaJyoForm->showAll();
         return true;
     });
     // The customer search: created on first use and kept; it answers whether a customer was chosen.

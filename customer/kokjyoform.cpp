@@ -10,6 +10,7 @@
 #include "finddlgform.h"
 #include "formregistration.h"
 #include "formsite.h"
+#include "gridsearch.h"
 #include "help.h"
 #include "hintdisplay.h"
 #include "messages.h"
@@ -829,61 +830,12 @@ void KokJyoForm::CopyPreviousValue()
 
 // --------------------------------------------------------------------------------- search, filters
 
-namespace {
-
-// The text a value is searched and filtered by: a date field's text typed in era notation becomes the
-// engine's date text; other fields take the text as typed.
-QString filterText(db::Dataset &dataset, const QString &fieldName, const QString &text)
-{
-    const db::Field *field = dataset.fieldByName(fieldName);
-    if (field->dataType() != db::FieldType::Date)
-        return text;
-    const QDate date = eradate::parseDate(text);
-    if (!date.isValid())
-        throw AppError(QStringLiteral("'%1' は日付ではありません").arg(text));
-    return date.toString(QStringLiteral("yyyy/MM/dd"));
-}
-
-bool isTextField(const db::Field *field)
-{
-    return field && (field->dataType() == db::FieldType::String || field->dataType() == db::FieldType::Memo);
-}
-
-} // namespace
-
 void KokJyoForm::SearchItemClick()
 {
-    DBGrid *current = grid(m_currentGrid);
-    const int column = current->selectedIndex();
-    if (column < 0)
-        return;
-    TFindData find;
-    {
-        FindDlgForm dialog(this);
-        dialog.setGrid(current, current->columns().at(column).title);
-        dialog.exec();
-        find = dialog.result();
-    }
-    if (!find.done)
-        return;
-    const QString field = !find.fieldName.isEmpty() ? find.fieldName
-                        : find.columnIndex >= 0    ? current->columns().at(find.columnIndex).fieldName
-                                                   : current->selectedFieldName();
-    db::Dataset *working = workingDataset();
-    bool found = false;
-    try {
-        const QString text = filterText(*working, field, find.value);
-        found = db::searchFirst(*working, field, text, find.partial() ? db::ValueMatch::Prefix : db::ValueMatch::Exact);
-    } catch (const Abort &) {
-        throw;
-    } catch (const std::exception &) {
-        found = false;
-    }
-    if (!found) {
-        runGuarded([working] { working->setFiltered(false); });
-        setFindNextEnabled(false);
-        msg::error(QStringLiteral("該当するデータが無いか、検索ができませんでした。"));
-        return;
+    switch (gridsearch::search(this, grid(m_currentGrid), *workingDataset())) {
+    case gridsearch::Outcome::Cancelled: return;
+    case gridsearch::Outcome::NotFound: setFindNextEnabled(false); return;
+    case gridsearch::Outcome::Found: break;
     }
     setFindNextEnabled(true);
     m_kit->showStatus(0, QStringLiteral("次を検索なら[Ｆ３]を押して下さい"));
@@ -891,76 +843,19 @@ void KokJyoForm::SearchItemClick()
 
 void KokJyoForm::FindNextItemClick()
 {
-    if (!ui->PopFindNextItem->isEnabled())
-        return;
-    if (!workingDataset()->findNext()) {
+    if (ui->PopFindNextItem->isEnabled() && !gridsearch::findNext(*workingDataset()))
         setFindNextEnabled(false);
-        msg::info(QStringLiteral("検索の結果ありませんでした."));
-    }
 }
 
 void KokJyoForm::FilterItemClick()
 {
-    db::Dataset *working = workingDataset();
-    if (working->isFiltered()) {
-        // Back to every record, on the record the user was looking at.
-        const db::Bookmark current = working->bookmark();
-        working->setFiltered(false);
-        if (current.valid && working->bookmarkValid(current))
-            working->gotoBookmark(current);
-        setFilterItems(false);
-        showWorkingPosition();
-        return;
-    }
-    try {
-        DBGrid *current = grid(m_currentGrid);
-        const QString field = current->selectedFieldName();
-        const db::Field *value = working->fieldByName(field);
-        const QString text = value->dataType() == db::FieldType::Date ? value->asDate().toString(QStringLiteral("yyyy/MM/dd"))
-                                                                    : value->asString();
-        // The record whose value is filtered on stays current.
-        const db::Bookmark shown = working->bookmark();
-        db::filterByValue(*working, field, text, db::ValueMatch::Exact);
-        if (shown.valid && working->bookmarkValid(shown))
-            working->gotoBookmark(shown);
-    } catch (const Abort &) {
-        throw;
-    } catch (const std::exception &) {
-        msg::error(QStringLiteral("選択した項目はﾌｨﾙﾀや検索ができません。"));
-        return;
-    }
-    setFilterItems(true);
+    setFilterItems(gridsearch::toggleCellFilter(grid(m_currentGrid), *workingDataset()));
     showWorkingPosition();
 }
 
 void KokJyoForm::FieldFilterItemClick()
 {
-    DBGrid *current = grid(m_currentGrid);
-    const int column = current->selectedIndex();
-    if (column < 0)
-        return;
-    const QString field = current->columns().at(column).fieldName;
-    db::Dataset *working = workingDataset();
-    FilterForm dialog(this);
-    dialog.useFieldFilter(current->columns().at(column).title, isTextField(working->findField(field)));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (working->isFiltered()) {
-        working->setFiltered(false);
-        setFilterItems(false);
-        showWorkingPosition();
-        return;
-    }
-    try {
-        const QString text = filterText(*working, field, dialog.text());
-        db::filterByValue(*working, field, text, dialog.fuzzy() ? db::ValueMatch::Prefix : db::ValueMatch::Exact);
-    } catch (const Abort &) {
-        throw;
-    } catch (const std::exception &) {
-        msg::error(QStringLiteral("項目に記入した内容がﾌｨﾙﾀの条件に適していません,\n選択した内容ではﾌｨﾙﾀを実行できませんでした。"));
-        return;
-    }
-    setFilterItems(true);
+    setFilterItems(gridsearch::fieldFilter(this, grid(m_currentGrid), *workingDataset()));
     showWorkingPosition();
 }
 

@@ -1,0 +1,380 @@
+#include "bikemodule.h"
+#include "datatest.h"
+#include "dbgrid.h"
+#include "kokjyoform.h"
+#include "statusbar.h"
+#include "syajyoform.h"
+#include "windowregistry.h"
+
+#include "field.h"
+#include "query.h"
+#include "table.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QString kNotRegistered = QStringLiteral("登録されていません、確認して下さい。");
+
+class SyaJyoFormTest : public DataTest {
+protected:
+    SyaJyoFormTest()
+    {
+        for (int id = 1; id <= 3; ++id)
+            sql(QStringLiteral("INSERT INTO KOKYAKU (ID, NAME) VALUES (:ID, :N)"),
+                {{QStringLiteral("ID"), id}, {QStringLiteral("N"), QStringLiteral("顧客%1").arg(id)}});
+        // Mopeds: two of customer 1, one of customer 2; model names holding a quote mark and a %.
+        const struct {
+            const char *syaseki, *syaryou, *shamei;
+            int id;
+        } mopeds[] = {{"G-1", "浜松市あ1", "ZRX\"Ⅱ\"", 1}, {"G-2", "浜松市あ2", "100%", 2}, {"G-3", "浜松市あ3", "ZRX", 1}};
+        for (const auto &m : mopeds)
+            sql(QStringLiteral("INSERT INTO VOVA (SYASEKI_NO, SYARYOU_NO, SHAMEI, TOUROKU_DATE, ID) VALUES (:S, :R, :M, '2020-01-01', :ID)"),
+                {{QStringLiteral("S"), QString::fromUtf8(m.syaseki)}, {QStringLiteral("R"), QString::fromUtf8(m.syaryou)},
+                 {QStringLiteral("M"), QString::fromUtf8(m.shamei)}, {QStringLiteral("ID"), m.id}});
+        sql(QStringLiteral("INSERT INTO BICYCLE (TOUROKU_NO, SYATAI_NO, TOUROKU_DATE, ID) VALUES ('B-1', 'X1', '2020-01-01', 2)"));
+        sql(QStringLiteral("INSERT INTO BIGBIKE (SYATAI_NO, SYARYOU_NO, TOUROKU_DATE, ID) VALUES ('K-1', '浜松 い 9', '2020-01-01', 3)"));
+        for (db::Table *t : vehicles())
+            t->refresh();
+        module().KokyakuTable()->refresh();
+    }
+    ~SyaJyoFormTest() override
+    {
+        for (auto window : {windows::Window::CustomerEntry, windows::Window::VehicleBrowser, windows::Window::VehicleCard})
+            windows::add(window, {});
+        m_customers.reset();
+        m_form.reset();
+    }
+
+    SyaJyoForm &form()
+    {
+        if (!m_form)
+            m_form = std::make_unique<SyaJyoForm>(module());
+        return *m_form;
+    }
+    QList<db::Table *> vehicles() { return {module().BikeTable(), module().BICYCLETable(), module().BigBikeTable()}; }
+    template <typename T>
+    T *child(const char *name) { return form().findChild<T *>(QString::fromLatin1(name)); }
+    QAction *item(const char *name) { return child<QAction>(name); }
+    DBGrid *grid(const char *name) { return child<DBGrid>(name); }
+    QTabWidget *pages() { return child<QTabWidget>("PageControl1"); }
+    QString panel(int n) { return child<StatusBar>("StatusBar1")->panelText(n); }
+    db::Table *mopeds() { return module().BikeTable(); }
+    db::Query *selection() { return module().SyasekiQuery(); }
+    QString shamei() { return mopeds()->fieldByName("SHAMEI")->asString(); }
+
+    void show()
+    {
+        form().resize(900, 600);
+        form().show();
+        form().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+        regainFocus();
+    }
+    void regainFocus()
+    {
+        form().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+        form().currentGrid()->setFocus(Qt::ActiveWindowFocusReason);
+        QCoreApplication::processEvents();
+    }
+    QWidget *focused() { return QApplication::focusWidget(); }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(focused(), k, mods); }
+    void press(const char *button) { QTest::mouseClick(child<QToolButton>(button), Qt::LeftButton); }
+
+    // Answers the next modal dialog: `fill` gets it once it is shown.
+    void answer(std::function<void(QWidget *)> fill)
+    {
+        QTimer::singleShot(0, [fill] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            fill(dialog);
+        });
+    }
+    void search(const QString &value, bool partial)
+    {
+        answer([value, partial](QWidget *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(value);
+            dialog->findChild<QRadioButton *>(partial ? QStringLiteral("RadioButton2") : QStringLiteral("RadioButton1"))->setChecked(true);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("FindButton")), Qt::LeftButton);
+        });
+        key(Qt::Key_Z, Qt::ControlModifier);
+        regainFocus();
+    }
+    void showSelection(const QString &select)
+    {
+        selection()->close();
+        selection()->setSql(select);
+        selection()->open();
+        form().showSelection(QStringLiteral("車検切れ"));
+        regainFocus();
+    }
+
+    std::unique_ptr<KokJyoForm> m_customers;
+
+private:
+    std::unique_ptr<SyaJyoForm> m_form;
+};
+
+TEST_F(SyaJyoFormTest, PagesSetTheirCommandsAndTheSelectionPageIsReadOnly)
+{
+    show();
+    EXPECT_EQ(form().page(), SyaJyoForm::Page::Gen);
+    EXPECT_FALSE(pages()->isTabVisible(3));
+    EXPECT_EQ(panel(2), QStringLiteral("3ﾚｺｰﾄﾞ"));
+
+    // Ctrl+Tab walks the visible pages; the insurance commands follow the page.
+    const struct {
+        SyaJyoForm::Page page;
+        const char *menuItem;
+        bool insurance;
+        const char *count;
+    } walk[] = {{SyaJyoForm::Page::Jiten, "JitenItem", false, "1ﾚｺｰﾄﾞ"},
+                {SyaJyoForm::Page::Kentuki, "KentukiItem", true, "1ﾚｺｰﾄﾞ"},
+                {SyaJyoForm::Page::Gen, "GenItem", true, "3ﾚｺｰﾄﾞ"}};
+    for (const auto &w : walk) {
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(form().page(), w.page) << w.menuItem;
+        EXPECT_TRUE(item(w.menuItem)->isChecked()) << w.menuItem;
+        EXPECT_EQ(child<QToolButton>("HokenButton")->isEnabled(), w.insurance) << w.menuItem;
+        EXPECT_EQ(item("HokenItem")->isEnabled(), w.insurance) << w.menuItem;
+        EXPECT_EQ(item("PopHokenItem")->isEnabled(), w.insurance) << w.menuItem;
+        EXPECT_EQ(panel(2), QString::fromUtf8(w.count)) << w.menuItem;
+    }
+
+    // The selection page: insurance only with a SYARYOU_NO column, F9 refused, the keys move the
+    // selection the user sees.
+    showSelection(QStringLiteral("SELECT SYATAI_NO, ID FROM BIGBIKE"));
+    EXPECT_FALSE(item("HokenItem")->isEnabled());
+    showSelection(QStringLiteral("SELECT SYARYOU_NO, SHAMEI, ID FROM VOVA ORDER BY SYASEKI_NO"));
+    EXPECT_EQ(form().page(), SyaJyoForm::Page::Query);
+    EXPECT_EQ(pages()->tabText(3), QStringLiteral("車検切れ"));
+    EXPECT_TRUE(item("HokenItem")->isEnabled());
+    EXPECT_TRUE(item("QueryItem")->isVisible());
+    EXPECT_FALSE(item("EditItem")->isEnabled());
+    key(Qt::Key_F9);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("書き込み禁止です、編集はできません"));
+    EXPECT_EQ(mopeds()->state(), db::DatasetState::Browse);
+    regainFocus();
+    const QString firstMoped = shamei();
+    key(Qt::Key_F12);
+    EXPECT_EQ(selection()->recNo(), 2);
+    EXPECT_EQ(shamei(), firstMoped);
+
+    // Closed on the selection page and opened again: the moped page, with editing and search on VOVA.
+    form().close();
+    EXPECT_FALSE(pages()->isTabVisible(3));
+    EXPECT_FALSE(selection()->isOpen());
+    show();
+    EXPECT_EQ(form().page(), SyaJyoForm::Page::Gen);
+    EXPECT_EQ(pages()->currentIndex(), 0);
+    EXPECT_EQ(form().workingDataset(), mopeds());
+    key(Qt::Key_F9);
+    EXPECT_EQ(mopeds()->state(), db::DatasetState::Edit);
+    EXPECT_EQ(panel(1), QStringLiteral("編集"));
+    key(Qt::Key_F9);
+    EXPECT_EQ(mopeds()->state(), db::DatasetState::Browse);
+}
+
+TEST_F(SyaJyoFormTest, LeavingAPageWithAnEditAsksAndARequiredFieldKeepsThePage)
+{
+    show();
+    key(Qt::Key_A);
+    EXPECT_EQ(panel(0), QStringLiteral("編集モードではありません，編集モードにするには Editボタンか Ｆ９を押してください"));
+    EXPECT_EQ(mopeds()->state(), db::DatasetState::Browse);
+
+    // The bicycle page: the body number emptied, then Yes refuses the change.
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    db::Table *bicycles = module().BICYCLETable();
+    key(Qt::Key_F9);
+    ASSERT_EQ(bicycles->state(), db::DatasetState::Edit);
+    bicycles->fieldByName("SYATAI_NO")->setAsString(QString());
+    const QString question = QStringLiteral("編集中ですがデータを保存しますか？");
+    const struct {
+        msg::Answer answer;
+        QStringList texts;
+    } stays[] = {{msg::Answer::Yes,
+                  {question, QStringLiteral("項目名 SYATAI_NO が未入力です。登録には必要な項目ですから必ずご記入ください。")}},
+                 {msg::Answer::Cancel, {question}}};
+    for (const auto &stay : stays) {
+        messages.clear();
+        messages.queue(stay.answer);
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(messages.texts(), stay.texts);
+        EXPECT_EQ(form().page(), SyaJyoForm::Page::Jiten);
+        EXPECT_EQ(pages()->currentIndex(), 1);
+        EXPECT_EQ(bicycles->state(), db::DatasetState::Edit);
+        regainFocus();
+    }
+    messages.queue(msg::Answer::No); // discard
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(form().page(), SyaJyoForm::Page::Kentuki);
+    EXPECT_EQ(bicycles->state(), db::DatasetState::Browse);
+    EXPECT_EQ(bicycles->fieldByName("SYATAI_NO")->asString(), QStringLiteral("X1"));
+    EXPECT_EQ(messages.unanswered(), 0);
+}
+
+TEST_F(SyaJyoFormTest, SearchAndFiltersTakeValuesAsDataAndTheOwnerFiltersOnTheCustomer)
+{
+    show();
+    DBGrid *g = grid("DBGrid1");
+    g->setSelectedIndex(g->columnOfField("SHAMEI"));
+
+    const struct {
+        const char *value;
+        bool partial;
+        const char *found; // nullptr: not found
+    } cases[] = {{"ZRX\"Ⅱ\"", false, "ZRX\"Ⅱ\""}, {"100%", false, "100%"}, {"10%", true, nullptr}, {"1%", false, nullptr}};
+    for (const auto &c : cases) {
+        messages.clear();
+        mopeds()->last();
+        search(QString::fromUtf8(c.value), c.partial);
+        if (c.found) {
+            EXPECT_EQ(shamei(), QString::fromUtf8(c.found)) << c.value;
+            EXPECT_TRUE(messages.texts().isEmpty()) << c.value;
+        } else {
+            EXPECT_EQ(messages.lastText(), QStringLiteral("該当するデータが無いか、検索ができませんでした。")) << c.value;
+        }
+        EXPECT_FALSE(mopeds()->isFiltered()) << c.value;
+    }
+
+    // A prefix search and F3 through the matches, disabled after the last.
+    mopeds()->first();
+    search(QStringLiteral("ZRX"), true);
+    EXPECT_EQ(panel(0), QStringLiteral("次を検索なら[Ｆ３]を押して下さい"));
+    const QString first = shamei();
+    key(Qt::Key_F3);
+    EXPECT_NE(shamei(), first);
+    EXPECT_TRUE(shamei().startsWith(QStringLiteral("ZRX")));
+    key(Qt::Key_F3);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("検索の結果ありませんでした."));
+    EXPECT_FALSE(item("FindNextItem")->isEnabled());
+    regainFocus();
+
+    // The owner's cell filters on the row's customer code; again, and the same record stays.
+    mopeds()->locate("SYASEKI_NO", QStringLiteral("G-3"));
+    g->setSelectedIndex(g->columnOfField("Name"));
+    item("PopFilterItem")->trigger();
+    EXPECT_TRUE(mopeds()->isFiltered());
+    EXPECT_EQ(mopeds()->recordCount(), 2);
+    EXPECT_EQ(form().filterField(), QStringLiteral("ID"));
+    EXPECT_EQ(form().filterValue(), QStringLiteral("1"));
+    EXPECT_EQ(item("FilterItem")->text(), QStringLiteral("ﾌｨﾙﾀ解除(&F)"));
+    EXPECT_FALSE(item("FieldFilterItem")->isEnabled());
+    item("PopFilterItem")->trigger();
+    EXPECT_FALSE(mopeds()->isFiltered());
+    EXPECT_EQ(mopeds()->fieldByName("SYASEKI_NO")->asString(), QStringLiteral("G-3"));
+    EXPECT_EQ(item("FilterItem")->text(), QStringLiteral("ﾌｨﾙﾀ(&F)"));
+
+    // The field filter with a quote mark in the value.
+    g->setSelectedIndex(g->columnOfField("SHAMEI"));
+    answer([](QWidget *dialog) {
+        dialog->findChild<QLineEdit *>()->setText(QStringLiteral("ZRX\"Ⅱ\""));
+        QTest::keyClick(dialog->findChild<QLineEdit *>(), Qt::Key_Return);
+    });
+    item("FieldFilterItem")->trigger();
+    EXPECT_TRUE(mopeds()->isFiltered());
+    EXPECT_EQ(mopeds()->recordCount(), 1);
+    EXPECT_EQ(shamei(), QStringLiteral("ZRX\"Ⅱ\""));
+}
+
+TEST_F(SyaJyoFormTest, OneCustomersVehiclesAndNoFilterLeftBehind)
+{
+    windows::add(windows::Window::VehicleBrowser, [this](const windows::Request &r) {
+        return r.customerId != 0 ? form().showCustomer(r.customerId, r.page) : true;
+    });
+    m_customers = std::make_unique<KokJyoForm>(module());
+    m_customers->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_customers.get()));
+
+    // Customer 1 owns two mopeds: the browser shows them, on the moped page.
+    module().KokyakuTable()->locate("ID", 1);
+    QTest::mouseClick(m_customers->findChild<QToolButton *>(QStringLiteral("SyasekiButton")), Qt::LeftButton);
+    ASSERT_TRUE(form().isVisible());
+    EXPECT_EQ(form().page(), SyaJyoForm::Page::Gen);
+    EXPECT_EQ(mopeds()->recordCount(), 2);
+    EXPECT_TRUE(module().BICYCLETable()->isEmpty());
+    EXPECT_EQ(form().filterField(), QStringLiteral("ID"));
+    EXPECT_EQ(form().filterValue(), QStringLiteral("1"));
+    EXPECT_TRUE(item("FilterItem")->isChecked());
+
+    // Hidden: no vehicle table stays filtered to that customer.
+    form().close();
+    for (db::Table *t : vehicles())
+        EXPECT_FALSE(t->isFiltered()) << t->objectName().toStdString();
+    EXPECT_EQ(mopeds()->recordCount(), 3);
+
+    // Customer 3 has only a motorcycle.
+    module().KokyakuTable()->locate("ID", 3);
+    QTest::mouseClick(m_customers->findChild<QToolButton *>(QStringLiteral("SyasekiButton")), Qt::LeftButton);
+    EXPECT_EQ(form().page(), SyaJyoForm::Page::Kentuki);
+    form().close();
+
+    // A customer without vehicles: the message, and nothing filtered.
+    messages.clear();
+    EXPECT_FALSE(form().showCustomer(99, windows::VehiclePage::Gen));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("車両の登録はありません")});
+    for (db::Table *t : vehicles())
+        EXPECT_FALSE(t->isFiltered()) << t->objectName().toStdString();
+}
+
+TEST_F(SyaJyoFormTest, CardAndCustomerJumpsLookTheRowUp)
+{
+    QList<windows::VehiclePage> cards;
+    windows::add(windows::Window::VehicleCard, [&](const windows::Request &r) {
+        cards.append(r.page);
+        return true;
+    });
+    QList<int> customers;
+    windows::add(windows::Window::CustomerEntry, [&](const windows::Request &) {
+        customers.append(module().KokyakuTable()->fieldByName("ID")->asInteger());
+        return true;
+    });
+    show();
+    key(Qt::Key_Tab, Qt::ControlModifier); // bicycles
+    press("SyasekiButton");
+    press("KokyakuButton");
+    EXPECT_EQ(cards, QList<windows::VehiclePage>{windows::VehiclePage::Jiten});
+    EXPECT_EQ(customers, QList<int>{2});
+
+    // From the selection: the first field names the table; a number not registered is reported.
+    showSelection(QStringLiteral("SELECT '浜松 い 9' AS SYARYOU_NO, 3 AS ID UNION ALL SELECT 'なし', 42"));
+    press("SyasekiButton");
+    press("KokyakuButton");
+    EXPECT_EQ(cards.value(1), windows::VehiclePage::Kentuki);
+    EXPECT_EQ(customers.value(1), 3);
+    EXPECT_EQ(module().BigBikeTable()->fieldByName("SYATAI_NO")->asString(), QStringLiteral("K-1"));
+    messages.clear();
+    selection()->next();
+    press("SyasekiButton");
+    press("KokyakuButton");
+    EXPECT_EQ(messages.texts(), (QStringList{kNotRegistered, kNotRegistered}));
+    EXPECT_EQ(cards.size(), 2);
+    EXPECT_EQ(customers.size(), 2);
+}
+
+TEST_F(SyaJyoFormTest, SortByCustomerWithoutAnIndexOnTheOwnerChangesNothing)
+{
+    show();
+    const bool hasIndex = [&] {
+        for (const db::IndexInfo &index : mopeds()->indexes())
+            if (index.fields == QStringList{QStringLiteral("ID")})
+                return true;
+        return false;
+    }();
+    item("SortItem")->trigger();
+    EXPECT_EQ(item("SortItem")->isChecked(), hasIndex);
+    EXPECT_EQ(item("SortItem")->text(),
+              hasIndex ? QStringLiteral("車体番号順に並び替え(&S)") : QStringLiteral("顧客順に並び替え(&S)"));
+    EXPECT_EQ(mopeds()->indexName().isEmpty(), !hasIndex);
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "dbnavigator.h"
+#include "recordformkit.h"
+#include "windowregistry.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class BikeModule;
+class DBGrid;
+class FormRegistration;
+class QMenu;
+class RegistryPlacement;
+
+namespace db {
+class Dataset;
+class Table;
+} // namespace db
+
+namespace Ui {
+class SyaJyoForm;
+}
+
+// The vehicle information browser "車籍情報": one grid page for each vehicle kind (mopeds, bicycles,
+// light and inspected motorcycles) and a page for the result of a vehicle selection. The vehicles are
+// edited in place in edit mode (F9), searched and filtered, sorted by owner; from the current row the
+// user opens the registration card and the owner's customer card.
+//
+// The program creates it on first use and keeps it. showAll() shows every vehicle modally (the main
+// window); showCustomer() shows one customer's vehicles modelessly (the customer browser).
+class SyaJyoForm : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int helpContext = 40;
+    static QString caption() { return QStringLiteral("車籍情報"); }
+
+    // The page kinds: moped, bicycle, motorcycle, selection.
+    enum class Page { Gen = 1, Jiten = 2, Kentuki = 3, Query = 4 };
+
+    explicit SyaJyoForm(BikeModule &module, QWidget *parent = nullptr);
+    ~SyaJyoForm() override; // keeps the window's placement
+
+    // Every vehicle, every vehicle page; returns when the window is closed.
+    void showAll();
+    // The vehicles of one customer on the given page, modeless. False (after "車両の登録はありません",
+    // every vehicle table unfiltered) when the customer has no vehicle.
+    bool showCustomer(qint32 customerId, windows::VehiclePage page);
+    // The selection page shows SyasekiQuery's result under the selection's name.
+    void showSelection(const QString &title);
+
+    Page page() const { return m_page; }
+    db::Table *currentTable() const { return m_currentTable; }
+    // SyasekiQuery on the selection page, else the current vehicle table.
+    db::Dataset *workingDataset() const;
+    DBGrid *currentGrid() const;
+    // The remembered filter condition: field and value.
+    QString filterField() const { return m_filterField; }
+    QString filterValue() const { return m_filterValue; }
+
+Q_SIGNALS:
+    void hidden();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void setUpGrids();
+    void setUpMenus();
+    void wireHandlers();
+
+    RecordFormKit::Table kitTable() const;
+    bool checkRequired(Page page) const;
+    db::Table *table(Page page) const;
+    DBGrid *grid(Page page) const;
+    db::DataSource *dataSource(Page page) const;
+
+    void FormActivate();
+    bool FormKeyDown(QKeyEvent *event, QWidget *target);
+    void PageChanging(int index);
+    void setUpPage(Page page);
+    bool leavePage();
+    void showPage(Page page);
+    void DBNavigator1Click(DBNavigator::Button button);
+    void EditItemClick();
+    void ViewItemClick();
+    void SortItemClick();
+    void SyasekiButtonClick();
+    void KokyakuButtonClick();
+    void HokenButtonClick();
+    void CopyPreviousValue();
+    void SearchItemClick();
+    void FindNextItemClick();
+    void FilterItemClick();
+    void FieldFilterItemClick();
+    void PopupOpening();
+    void ColumnEnter(DBGrid *grid, int column);
+    void moveRecord(int key, Qt::KeyboardModifiers modifiers);
+    void nextPage();
+
+    void refreshModeAndMenus();
+    void setFindNextEnabled(bool enabled);
+    void setFilterItems(bool filtered);
+    void setInsuranceEnabled(bool enabled);
+    void clearVehicleFilters();
+    bool closeQuery();
+
+    std::unique_ptr<Ui::SyaJyoForm> ui;
+    BikeModule &m_module;
+    RecordFormKit *m_kit;
+    std::unique_ptr<FormRegistration> m_registration;
+    std::unique_ptr<RegistryPlacement> m_placement;
+    QMenu *m_popup;
+    Page m_page = Page::Gen;
+    db::Table *m_currentTable;
+    bool m_sorted[3] = {false, false, false};
+    bool m_changingPage = false;
+    QString m_filterField;
+    QString m_filterValue;
+    QPointer<QWidget> m_home; // the owner given at creation
+};
