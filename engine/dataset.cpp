@@ -805,6 +805,13 @@ std::optional<QVariant> Dataset::valueAt(int offset, const QString &fieldName) c
     const int index = base + offset;
     if (base < 0 || index < 0 || !d->exists(index))
         return std::nullopt;
+    if (field->isLookup()) {
+        // Another record's lookup: its key fields' stored values looked up as the current record's are.
+        QVariantList keys;
+        for (const QString &key : field->lookup().keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            keys.append(valueAt(offset, key.trimmed()).value_or(QVariant()));
+        return field->lookupValueFor(keys);
+    }
     if (field->columnIndex() < 0)
         return QVariant();
     return detail::fromStorage(field->dataType(), d->rows.value(index, field->columnIndex()));

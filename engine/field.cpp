@@ -30,17 +30,24 @@ QVariant Field::lookupValue() const
 {
     if (!m_lookup.lookupDataset)
         return {};
-    const QStringList keys = m_lookup.keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     QVariantList values;
-    QString cacheKey;
-    for (const QString &key : keys) {
+    for (const QString &key : m_lookup.keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         Field *keyField = m_dataset->findField(key.trimmed());
         if (!keyField)
             return {};
-        const QVariant value = keyField->value();
+        values.append(keyField->value());
+    }
+    return lookupValueFor(values);
+}
+
+QVariant Field::lookupValueFor(const QVariantList &keyValues) const
+{
+    if (!m_lookup.lookupDataset)
+        return {};
+    QString cacheKey;
+    for (const QVariant &value : keyValues) {
         if (value.isNull())
             return {};
-        values.append(value);
         cacheKey += value.toString() + QChar(0x1f);
     }
     if (m_lookup.cached) {
@@ -48,7 +55,7 @@ QVariant Field::lookupValue() const
         if (it != m_lookupCache.constEnd())
             return *it;
     }
-    const QVariant result = m_lookup.lookupDataset->lookup(m_lookup.lookupKeyFields, values, m_lookup.resultField);
+    const QVariant result = m_lookup.lookupDataset->lookup(m_lookup.lookupKeyFields, keyValues, m_lookup.resultField);
     if (m_lookup.cached)
         m_lookupCache.insert(cacheKey, result);
     return result;

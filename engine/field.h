@@ -123,6 +123,8 @@ public:
 
     // Lookup fields only
     const LookupDef &lookup() const { return m_lookup; }
+    // The looked-up value for the given key values (another record's keys); null when a key is null.
+    QVariant lookupValueFor(const QVariantList &keyValues) const;
     void setLookup(const LookupDef &lookup);
     void clearLookupCache();
 

@@ -184,6 +184,19 @@ TEST_F(SyaJyoFormTest, PagesSetTheirCommandsAndTheSelectionPageIsReadOnly)
     EXPECT_EQ(mopeds()->state(), db::DatasetState::Browse);
 }
 
+TEST_F(SyaJyoFormTest, EveryRowShowsItsOwner)
+{
+    show();
+    DBGrid *g = grid("DBGrid1");
+    const int owner = g->columnOfField("Name");
+    mopeds()->first();
+    for (int row = 0; row < 3; ++row) {
+        const QString syaseki = g->model()->index(row, g->columnOfField("SYASEKI_NO")).data().toString();
+        const int id = syaseki == QLatin1String("G-2") ? 2 : 1;
+        EXPECT_EQ(g->model()->index(row, owner).data().toString(), QStringLiteral("顧客%1").arg(id)) << row;
+    }
+}
+
 TEST_F(SyaJyoFormTest, LeavingAPageWithAnEditAsksAndARequiredFieldKeepsThePage)
 {
     show();
