@@ -313,6 +313,13 @@ void JyouHouForm::closeEvent(QCloseEvent *event)
     done(QDialog::Rejected);
 }
 
+void JyouHouForm::reject()
+{
+    // Escape would hide the dialog with the record still being edited and the ticks neither saved nor
+    // dropped; it takes the close box's way through the save question instead.
+    close();
+}
+
 // ------------------------------------------------------------------------------------------- RevForm
 
 RevForm::RevForm(const QList<interest::ShopFlag> &flags, QWidget *parent)

@@ -30,6 +30,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Escape acts as the close box.
+    void reject() override;
 
 private:
     struct Group {

@@ -219,10 +219,12 @@ TEST_F(JyouHouFormTest, CloseBoxAsksBeforeDroppingTicks)
     ASSERT_TRUE(syumi->isEnabled());
     QTest::mouseClick(syumi, Qt::LeftButton, {}, QPoint(4, syumi->height() / 2));
 
+    // Escape asks like the close box; Cancel keeps the form and the ticks.
     messages.queue(msg::Answer::Cancel);
-    form->close();
+    QTest::keyClick(form.get(), Qt::Key_Escape);
     EXPECT_EQ(messages.lastText(), "データを保存しますか？");
     EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(module().InfoTable()->isEditing());
     messages.queue(msg::Answer::Yes);
     form->close();
     EXPECT_FALSE(form->isVisible());
