@@ -117,7 +117,7 @@ bool toggleCellFilter(DBGrid *grid, db::Dataset &working, const FieldRedirect &r
         const QString text = cellText(working.fieldByName(name));
         // The record whose value is filtered on stays current.
         const db::Bookmark shown = working.bookmark();
-        db::filterByValue(working, name, text, db::ValueMatch::Exact);
+        db::filterByValue(working, name, text, db::ValueMatch::Whole);
         if (shown.valid && working.bookmarkValid(shown))
             working.gotoBookmark(shown);
         remember(field, value, name, text);

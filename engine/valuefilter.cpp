@@ -30,6 +30,12 @@ QString valueFilter(const QString &fieldName, const QString &value, ValueMatch m
     switch (match) {
     case ValueMatch::Exact:
         return field + QLatin1Char('=') + quoted(value);
+    case ValueMatch::Whole:
+        // "=" would read a last "*" as a prefix; between the value and itself is the value alone.
+        if (value.endsWith(QLatin1Char('*')))
+            return QLatin1Char('(') + field + QLatin1String(">=") + quoted(value) + QLatin1String(" and ") + field
+                   + QLatin1String("<=") + quoted(value) + QLatin1Char(')');
+        return field + QLatin1Char('=') + quoted(value);
     case ValueMatch::Prefix:
         return field + QLatin1Char('=') + quoted(value.endsWith(QLatin1Char('*')) ? value : value + QLatin1Char('*'));
     case ValueMatch::Contains: {

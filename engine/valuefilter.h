@@ -16,6 +16,7 @@ class Dataset;
 
 enum class ValueMatch {
     Exact,    // the whole value; a value typed with a trailing "*" means its prefix
+    Whole,    // the whole value as stored, a trailing "*" included (a value taken from a record)
     Prefix,   // every value that begins with the text (a trailing "*" typed as well is the same)
     Contains, // every value that holds the text anywhere (a trailing "*" typed as well is dropped)
 };

@@ -10,7 +10,7 @@ namespace {
 QString s(const char *text) { return QString::fromUtf8(text); }
 
 // Names that hold the characters a filter or a LIKE pattern could read as syntax.
-const char *const kNames[] = {"O'Brien", "山'田", "山田", "山田太郎", "100%", "10_0", "a\"b", "a*b", "'x", "o'brien"};
+const char *const kNames[] = {"O'Brien", "山'田", "山田", "山田太郎", "100%", "10_0", "a\"b", "a*b", "'x", "o'brien", "山田*"};
 
 class ValueFilterTest : public EngineTest {
 protected:
@@ -45,8 +45,10 @@ TEST_F(ValueFilterTest, ValuesAreMatchedAsTyped)
         {"O'Brien", ValueMatch::Exact, {"O'Brien"}}, // case-sensitive: not o'brien
         {"山'田", ValueMatch::Exact, {"山'田"}},
         {"山田", ValueMatch::Exact, {"山田"}},
-        {"山田*", ValueMatch::Exact, {"山田", "山田太郎"}}, // a trailing * keeps its prefix meaning
-        {"山", ValueMatch::Prefix, {"山'田", "山田", "山田太郎"}},
+        {"山田*", ValueMatch::Exact, {"山田", "山田太郎", "山田*"}}, // a trailing * keeps its prefix meaning
+        {"山田*", ValueMatch::Whole, {"山田*"}}, // a stored value is taken whole
+        {"O'Brien", ValueMatch::Whole, {"O'Brien"}},
+        {"山", ValueMatch::Prefix, {"山'田", "山田", "山田太郎", "山田*"}},
         {"'", ValueMatch::Prefix, {"'x"}},
         {"10_", ValueMatch::Prefix, {"10_0"}}, // _ is no wildcard
         {"100%", ValueMatch::Exact, {"100%"}},
@@ -77,8 +79,9 @@ TEST_F(ValueFilterTest, SearchWalksTheMatchesAndFilterNarrowsTheView)
     EXPECT_EQ(table->fieldByName(QStringLiteral("NAME"))->asString(), s("山'田"));
     EXPECT_TRUE(table->findNext());
     EXPECT_TRUE(table->findNext());
+    EXPECT_TRUE(table->findNext());
     EXPECT_FALSE(table->findNext());
-    EXPECT_EQ(table->fieldByName(QStringLiteral("NAME"))->asString(), s("山田太郎"));
+    EXPECT_EQ(table->fieldByName(QStringLiteral("NAME"))->asString(), s("山田*"));
     EXPECT_FALSE(searchFirst(*table, QStringLiteral("NAME"), s("山田太"), ValueMatch::Exact));
 
     filterByValue(*table, QStringLiteral("NAME"), s("山'田"), ValueMatch::Exact);
