@@ -95,7 +95,9 @@ QList<TableDef> buildShopTables()
                     text("AGN_POST_CODE", 8), text("AGN_ADDRESS", 50), text("AGN_TEL", 12), text("AGN_FAX", 12)},
                    {primary({QStringLiteral("HC_CODE")})}});
     tables.append({QStringLiteral("Zokugara.db"), {text("ZOKUGARA", 4)}, {}});
-    tables.append({QStringLiteral("IDImage.db"), {smallInt("ID"), text("PATH", 60), graphic("Image")},
+    // The customer's ID is a full integer here as everywhere else (older files declared it 16-bit and
+    // are widened when opened, see widenNarrowFields).
+    tables.append({QStringLiteral("IDImage.db"), {integer("ID"), text("PATH", 60), graphic("Image")},
                    {primary({QStringLiteral("ID")})}});
     // The print work table is re-created from the dataset to print before every print; this is only the
     // shape it has in a fresh database. It has no key: its order is SQLite's row id, which the copying
@@ -187,6 +189,50 @@ const TableDef &zipTable()
                               {secondary("ADDRESS", {QStringLiteral("ADDRESS")}),
                                secondary("ZIP_NO", {QStringLiteral("ZIP_NO")})}};
     return zip;
+}
+
+void widenNarrowFields(sqlite3 *connection)
+{
+    using detail::quoteIdentifier;
+    for (const TableDef &table : shopTables()) {
+        bool narrow = false;
+        QStringList columns; // the catalogue's columns the file has, copied by name
+        {
+            detail::Statement info(connection, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table.name())));
+            while (info.step()) {
+                const QString column = info.value(1).toString();
+                const FieldDef *field = table.field(column);
+                if (!field)
+                    continue;
+                columns.append(quoteIdentifier(field->name));
+                if (field->type == FieldType::Integer && parseDeclaredType(info.value(2).toString()).type == FieldType::SmallInt)
+                    narrow = true;
+            }
+        }
+        if (!narrow)
+            continue;
+        // SQLite keeps every integer at full width whatever the declaration, so the values are copied
+        // unchanged; the table is rebuilt under the new declaration in one transaction.
+        TableDef widened = table;
+        widened.fileName = table.name() + QStringLiteral("_WIDENED.DB");
+        const QString list = columns.join(QLatin1String(", "));
+        detail::exec(connection, QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            detail::exec(connection, createStatements(widened).first());
+            detail::exec(connection, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+                                         .arg(quoteIdentifier(widened.name()), list, quoteIdentifier(table.name())));
+            detail::exec(connection, QStringLiteral("DROP TABLE %1").arg(quoteIdentifier(table.name())));
+            detail::exec(connection, QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                                         .arg(quoteIdentifier(widened.name()), quoteIdentifier(table.name())));
+            // The secondary indexes went with the old table; they are made again under their own names.
+            for (const QString &statement : createStatements(table).mid(1))
+                detail::exec(connection, statement);
+            detail::exec(connection, QStringLiteral("COMMIT"));
+        } catch (...) {
+            sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
 }
 
 const TableDef *find(const QString &tableName)

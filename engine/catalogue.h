@@ -12,6 +12,8 @@
 //
 //   const db::TableDef *kokyaku = db::catalogue::find("Kokyaku.db");  // same as "KOKYAKU", "KOKYAKU.DB"
 //   db::catalogue::createDatabaseFolder(folder);                        // every shop table, empty
+struct sqlite3;
+
 namespace db {
 
 struct FieldDef {
@@ -53,6 +55,11 @@ const QList<TableDef> &shopTables();
 const TableDef &zipTable();
 // The shop's table or ZIP.DB by any spelling of its name; nullptr when the catalogue has no such table.
 const TableDef *find(const QString &tableName);
+
+// Rebuilds the tables of an open shop database whose fields are declared narrower than the catalogue's
+// (IDImage.db's ID was once 16-bit), keeping every record. A table that is missing or already as the
+// catalogue declares it is left alone. Throws DatabaseError when the rebuild fails (nothing changed).
+void widenNarrowFields(sqlite3 *connection);
 
 enum class Content { ShopTables, ZipDictionary };
 

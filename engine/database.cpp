@@ -168,6 +168,14 @@ void Database::open()
             if (!sync.step() || sync.int64(0) < 2)
                 throw DatabaseOpenError(QStringLiteral("データベース %1 を確実に書き込む設定にできません").arg(QDir::toNativeSeparators(path)));
         }
+        // A file written by an older version may declare a field narrower than the program now uses.
+        // A file that cannot be written (a read-only medium) keeps working under its old declaration.
+        if (!d->createIfMissing) {
+            try {
+                catalogue::widenNarrowFields(connection);
+            } catch (const DatabaseError &) {
+            }
+        }
     } catch (...) {
         sqlite3_close(connection);
         d->connection = nullptr;

@@ -148,3 +148,24 @@ TEST_F(EngineTest, ANewDatabaseAppearsOnlyWhenComplete)
     ASSERT_TRUE(sync.step());
     EXPECT_EQ(sync.int64(0), 2); // full: a commit is on the disk when it returns
 }
+
+TEST_F(EngineTest, AnOlderPictureTableWithA16BitIdIsWidenedOnOpenKeepingItsRecords)
+{
+    // The picture table as older files declare it, with one picture in it.
+    database.execute(QStringLiteral("DROP TABLE IDIMAGE"));
+    detail::exec(database.handle(), QStringLiteral("CREATE TABLE IDIMAGE (ID SMALLINT, PATH VARCHAR(60), Image GRAPHIC, PRIMARY KEY (ID))"));
+    detail::exec(database.handle(), QStringLiteral("INSERT INTO IDIMAGE VALUES (7, '/home/shop/a.jpg', x'0100')"));
+    database.close();
+    database.open();
+
+    auto pictures = openTable(QStringLiteral("IDImage.db"));
+    EXPECT_EQ(pictures->fieldByName(QStringLiteral("ID"))->dataType(), FieldType::Integer);
+    ASSERT_EQ(pictures->recordCount(), 1);
+    EXPECT_EQ(pictures->fieldByName(QStringLiteral("PATH"))->asString(), QStringLiteral("/home/shop/a.jpg"));
+    EXPECT_EQ(pictures->fieldByName(QStringLiteral("Image"))->asBytes(), QByteArray("\x01\x00", 2));
+    pictures->append();
+    pictures->fieldByName(QStringLiteral("ID"))->setAsInteger(40000);
+    pictures->post();
+    EXPECT_TRUE(pictures->locate(QStringLiteral("ID"), 40000));
+    EXPECT_EQ(pictures->indexes().at(0).fields, QStringList{QStringLiteral("ID")});
+}
