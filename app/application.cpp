@@ -18,6 +18,7 @@
 #include "kokyakuform.h"
 #include "mainform.h"
 #include "messages.h"
+#include "ownerform.h"
 #include "reading.h"
 #include "singleinstance.h"
 #include "splashwindow.h"
@@ -134,6 +135,10 @@ int runBike(int argc, char *argv[])
     const windows::Registration insurance(windows::Window::Insurance, [&module](const windows::Request &) {
         HokenForm form(module, QApplication::activeModalWidget());
         return form.exec() == QDialog::Accepted;
+    });
+    const windows::Registration ownerCard(windows::Window::OwnerCard, [&module, &mainForm](const windows::Request &) {
+        OwnerForm::showModal(module, &mainForm);
+        return true;
     });
 
     // The selection by interest flags: modeless beside the customer browser (its child, so the browser's

@@ -28,7 +28,12 @@ QString controlText(const QWidget *control)
 
 bool requireFilled(QWidget *control, const QString &label)
 {
-    if (!controlText(control).isEmpty())
+    return requireFilled(control, label, controlText(control));
+}
+
+bool requireFilled(QWidget *control, const QString &label, const QString &text)
+{
+    if (!text.isEmpty())
         return true;
     msg::beep();
     msg::info(QStringLiteral("項目名 ") + label + QStringLiteral(" が未入力です。登録には必要な項目です、必ずご記入ください。"));

@@ -2,9 +2,8 @@
 
 #include "home.h"
 #include "inifile.h"
-#include "registry.h"
+#include "ownerdata.h"
 
-#include <QDate>
 
 namespace explorer {
 
@@ -135,14 +134,10 @@ Numbering numberingFor(const QString &tableName)
 
 QStringList ownerDataLines()
 {
-    const Registry registry;
-    const QString section = QStringLiteral("OwnerData");
+    const OwnerData shop = OwnerData::read();
     QStringList lines = {QStringLiteral("登録内容"), QString()};
-    for (const char *name : {"COMPANY", "OWNER", "POAT_CODE", "ADDRESS", "TEL", "FAX", "SEIRI_NO", "SYASEKI_AREA"})
-        lines.append(registry.readString(section, QString::fromLatin1(name)));
-    const QString start = QStringLiteral("START_DATE");
-    lines.append(registry.valueExists(section, start) ? registry.readString(section, start)
-                                                      : Registry::dateText(QDate::currentDate()));
+    for (const OwnerData::Value &value : OwnerData::values())
+        lines.append(shop.*value.member);
     return lines;
 }
 

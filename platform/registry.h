@@ -36,6 +36,10 @@ public:
     void writeBool(const QString &section, const QString &name, bool value);
     void writeDate(const QString &section, const QString &name, const QDate &value);
 
+    // Several values of one section saved at once, all or none. Unlike the single writes, a failure is
+    // always thrown: it answers a save the user asked for.
+    void writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
+
     void eraseValue(const QString &section, const QString &name);
     void eraseSection(const QString &section);
 
