@@ -9,6 +9,7 @@
 #include "findkform.h"
 #include "homestart.h"
 #include "hokenform.h"
+#include "imageform.h"
 #include "formregistration.h"
 #include "japanese.h"
 #include "jselectform.h"
@@ -135,6 +136,13 @@ int runBike(int argc, char *argv[])
     const windows::Registration insurance(windows::Window::Insurance, [&module](const windows::Request &) {
         HokenForm form(module, QApplication::activeModalWidget());
         return form.exec() == QDialog::Accepted;
+    });
+    // The customer card has put IDImageTable on the customer's record; it closes the table afterwards.
+    const windows::Registration picture(windows::Window::Picture, [&module, &kokyakuForm](const windows::Request &request) {
+        ImageForm form(module, &kokyakuForm);
+        form.setCustomerName(request.customerName);
+        form.exec();
+        return true;
     });
     const windows::Registration ownerCard(windows::Window::OwnerCard, [&module, &mainForm](const windows::Request &) {
         OwnerForm::showModal(module, &mainForm);

@@ -1,5 +1,7 @@
 #include "dbcontrols.h"
 
+#include "picturecodec.h"
+
 #include "cp932.h"
 #include "datalink.h"
 #include "commandguard.h"
@@ -546,20 +548,44 @@ void DBImage::setDataField(const QString &fieldName)
 void DBImage::load()
 {
     const db::Field *f = m_link->field();
-    m_image = f && !f->isNull() ? QImage::fromData(f->asBytes()) : QImage();
+    m_image = f && !f->isNull() ? picture::fromGraphicField(f->asBytes()) : QImage();
+    updateGeometry();
     showScaled();
+}
+
+void DBImage::setStretch(bool stretch)
+{
+    if (m_stretch == stretch)
+        return;
+    m_stretch = stretch;
+    setAlignment(stretch ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+    setMinimumSize(stretch || m_image.isNull() ? QSize(16, 16) : m_image.size());
+    updateGeometry();
+    showScaled();
+}
+
+QSize DBImage::sizeHint() const
+{
+    return m_stretch || m_image.isNull() ? QLabel::sizeHint() : m_image.size();
 }
 
 void DBImage::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
-    showScaled();
+    if (m_stretch)
+        showScaled();
 }
 
 void DBImage::showScaled()
 {
     if (m_image.isNull()) {
+        setMinimumSize(16, 16);
         setPixmap(QPixmap());
+        return;
+    }
+    if (!m_stretch) {
+        setMinimumSize(m_image.size());
+        setPixmap(QPixmap::fromImage(m_image));
         return;
     }
     setPixmap(QPixmap::fromImage(m_image.scaled(contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));

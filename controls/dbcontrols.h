@@ -202,7 +202,9 @@ private:
     FieldDataLink *m_link;
 };
 
-// The picture of a graphic field, scaled to fit while keeping its proportions.
+// The picture of a graphic field (see picturecodec.h: a bitmap, or JPEG data of type 0x0200). Stretched,
+// it is scaled to the control keeping its proportions; otherwise it is shown at its own size from the
+// top left corner (the control asks for that size, so a scroll area around it scrolls).
 class DBImage : public QLabel {
     Q_OBJECT
 public:
@@ -213,6 +215,11 @@ public:
     FieldDataLink *dataLink() const { return m_link; }
     const QImage &image() const { return m_image; }
 
+    bool stretch() const { return m_stretch; }
+    void setStretch(bool stretch);
+
+    QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -220,6 +227,7 @@ private:
     void load();
     void showScaled();
 
+    bool m_stretch = true;
     FieldDataLink *m_link;
     QImage m_image;
 };
