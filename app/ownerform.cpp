@@ -127,8 +127,9 @@ bool OwnerForm::eventFilter(QObject *watched, QEvent *event)
 
 void OwnerForm::EditEnter(QLineEdit *edit)
 {
-    // Tab selects the whole text; the caret goes to the end instead, so that typing continues the text.
-    if (edit->hasSelectedText() || edit != ui->PostEdit) {
+    // Tab selects the whole text of a plain edit; the caret goes to the end instead, so that typing
+    // continues the text. The masked postal code keeps its selection: typing there replaces the code.
+    if (edit->inputMask().isEmpty()) {
         QTimer::singleShot(0, edit, [edit] {
             if (edit->hasSelectedText() && edit->selectedText() == edit->text())
                 edit->end(false);
