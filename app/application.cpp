@@ -21,6 +21,7 @@
 #include "messages.h"
 #include "ownerform.h"
 #include "reading.h"
+#include "selectviewform.h"
 #include "singleinstance.h"
 #include "splashwindow.h"
 #include "statusbar.h"
@@ -162,6 +163,29 @@ int runBike(int argc, char *argv[])
         jSelectForm->show();
         jSelectForm->raise();
         jSelectForm->activateWindow();
+        return true;
+    });
+    // The predefined selections: modeless beside the browser that opens it (its child, so the browser's
+    // modality does not block it), of that browser's mode; a window of the other mode is closed first.
+    // Freed when it closes; it closes when its browser hides.
+    QPointer<SelectViewForm> selectViewForm;
+    const windows::Registration predefinedSelection(windows::Window::PredefinedSelection, [&](const windows::Request &request) {
+        const bool vehicles = request.selectionFor == windows::SelectionFor::Vehicles;
+        if (vehicles ? !syaJyoForm : !kokJyoForm)
+            return false;
+        SelectionHost &host = vehicles ? static_cast<SelectionHost &>(*syaJyoForm) : *kokJyoForm;
+        QWidget *browser = vehicles ? static_cast<QWidget *>(syaJyoForm.get()) : kokJyoForm.get();
+        if (SelectViewForm::showFor(selectViewForm, module, host, vehicles ? selection::Mode::Vehicles : selection::Mode::Customers,
+                                    browser)) {
+            auto closeWith = [form = selectViewForm] {
+                if (form)
+                    form->closeWithBrowser();
+            };
+            if (vehicles)
+                QObject::connect(syaJyoForm.get(), &SyaJyoForm::hidden, selectViewForm.data(), closeWith);
+            else
+                QObject::connect(kokJyoForm.get(), &KokJyoForm::hidden, selectViewForm.data(), closeWith);
+        }
         return true;
     });
     // The interest flags of the customer the caller has put into InfoTable: created for each use.

@@ -25,7 +25,7 @@ enum class Window {
     OwnerCard,            // 自社登録カード
     TradingPartners,      // 取引先登録カード
     AutomaticSettings,    // 自動処理設定項目
-    PredefinedSelection,  // 選択条件 of the customer browser (modeless)
+    PredefinedSelection,  // 選択 of the customer or the vehicle browser (modeless)
     FlagSelection,        // 情報選択 of the customer browser (modeless)
 };
 
@@ -33,10 +33,14 @@ enum class Window {
 // keeps the page (and record) the card showed last.
 enum class VehiclePage { Gen, Jiten, Kentuki, Current };
 
+// Whose predefined selections the selection window offers: the browser that opens it.
+enum class SelectionFor { Customers, Vehicles };
+
 struct Request {
     VehiclePage page = VehiclePage::Current;
     QString customerName;
     qint32 customerId = 0; // the customer whose vehicles the vehicle browser shows; 0: none
+    SelectionFor selectionFor = SelectionFor::Customers;
 };
 
 // Shows the window; returns what the window reports (a search: a customer was chosen), else true.

@@ -773,6 +773,12 @@ void KokJyoForm::releaseSelection()
     ui->DBGrid3->setFocus(Qt::OtherFocusReason);
 }
 
+void KokJyoForm::hideFamily()
+{
+    if (isFamilyShown())
+        showFamily(false);
+}
+
 DBGrid *KokJyoForm::selectionGrid() const
 {
     return ui->DBGrid1;

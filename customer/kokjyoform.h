@@ -60,7 +60,7 @@ public:
     // KokJyoQuery while the selection grid is current, otherwise the current table.
     db::Dataset *workingDataset() const;
     bool isFamilyShown() const;
-    bool isSelectionShown() const;
+    bool isSelectionShown() const override;
 
     // SelectionHost
     void showSelection(const QString &title) override;
@@ -68,6 +68,7 @@ public:
     DBGrid *selectionGrid() const override;
     void selectionWindowClosed(SelectionWindow window) override;
     void openSelectionWindow(SelectionWindow window) override;
+    void hideFamily() override;
 
 Q_SIGNALS:
     // The window was hidden after closing: selection windows that are open go too.

@@ -206,7 +206,7 @@ void SyaJyoForm::wireHandlers()
     click(ui->SyasekiButton, [this] { SyasekiButtonClick(); });
     click(ui->KokyakuButton, [this] { KokyakuButtonClick(); });
     click(ui->HokenButton, [this] { HokenButtonClick(); });
-    click(ui->SelectButton, [] { windows::open(windows::Window::PredefinedSelection); });
+    click(ui->SelectButton, [this] { SelectButtonClick(); });
     click(ui->PrnButton, [] { msg::info(QStringLiteral("車両一覧の印刷はこの版ではまだ使えません。")); });
     on(ui->PrintItem, [] { msg::info(QStringLiteral("車両一覧の印刷はこの版ではまだ使えません。")); });
     connect(ui->ExitItem, &QAction::triggered, this, &QWidget::close);
@@ -217,7 +217,7 @@ void SyaJyoForm::wireHandlers()
     for (QAction *item : {ui->HokenItem, ui->PopHokenItem})
         on(item, [this] { HokenButtonClick(); });
     for (QAction *item : {ui->SelectItem, ui->PopSelectItem})
-        on(item, [] { windows::open(windows::Window::PredefinedSelection); });
+        on(item, [this] { SelectButtonClick(); });
     on(ui->GenItem, [this] { showPage(Page::Gen); });
     on(ui->JitenItem, [this] { showPage(Page::Jiten); });
     on(ui->KentukiItem, [this] { showPage(Page::Kentuki); });
@@ -329,6 +329,40 @@ void SyaJyoForm::showSelection(const QString &title)
     m_changingPage = false;
     setUpPage(Page::Query);
     grid(Page::Query)->setFocus(Qt::OtherFocusReason);
+}
+
+void SyaJyoForm::releaseSelection()
+{
+    const int index = pageIndex(Page::Query);
+    if (m_page == Page::Query)
+        nextPage();
+    ui->PageControl1->setTabVisible(index, false);
+    ui->QueryItem->setVisible(false);
+}
+
+bool SyaJyoForm::isSelectionShown() const
+{
+    return ui->PageControl1->isTabVisible(pageIndex(Page::Query));
+}
+
+DBGrid *SyaJyoForm::selectionGrid() const
+{
+    return ui->DBGrid4;
+}
+
+void SyaJyoForm::SelectButtonClick()
+{
+    windows::Request request;
+    request.selectionFor = windows::SelectionFor::Vehicles;
+    const bool open = windows::open(windows::Window::PredefinedSelection, request);
+    for (QAction *item : {ui->SelectItem, ui->PopSelectItem})
+        item->setChecked(open);
+}
+
+void SyaJyoForm::selectionWindowClosed(SelectionWindow)
+{
+    for (QAction *item : {ui->SelectItem, ui->PopSelectItem})
+        item->setChecked(false);
 }
 
 void SyaJyoForm::changeEvent(QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "dbnavigator.h"
 #include "recordformkit.h"
+#include "selectionhost.h"
 #include "windowregistry.h"
 
 #include <QMainWindow>
@@ -31,7 +32,7 @@ class SyaJyoForm;
 //
 // The program creates it on first use and keeps it. showAll() shows every vehicle modally (the main
 // window); showCustomer() shows one customer's vehicles modelessly (the customer browser).
-class SyaJyoForm : public QMainWindow {
+class SyaJyoForm : public QMainWindow, public SelectionHost {
     Q_OBJECT
 public:
     static constexpr int helpContext = 40;
@@ -48,8 +49,14 @@ public:
     // The vehicles of one customer on the given page, modeless. False (after "車両の登録はありません",
     // every vehicle table unfiltered) when the customer has no vehicle.
     bool showCustomer(qint32 customerId, windows::VehiclePage page);
-    // The selection page shows SyasekiQuery's result under the selection's name.
-    void showSelection(const QString &title);
+    // SelectionHost, for the predefined selections of vehicles. The selection page shows SyasekiQuery's
+    // result under the selection's name; releasing it moves on to the next page and hides its tab.
+    void showSelection(const QString &title) override;
+    void releaseSelection() override;
+    bool isSelectionShown() const override;
+    DBGrid *selectionGrid() const override;
+    void selectionWindowClosed(SelectionWindow window) override;
+    void openSelectionWindow(SelectionWindow) override {}
 
     Page page() const { return m_page; }
     db::Table *currentTable() const { return m_currentTable; }
@@ -101,6 +108,7 @@ private:
     void ColumnEnter(DBGrid *grid, int column);
     void moveRecord(int key, Qt::KeyboardModifiers modifiers);
     void nextPage();
+    void SelectButtonClick();
 
     void refreshModeAndMenus();
     void setFindNextEnabled(bool enabled);
