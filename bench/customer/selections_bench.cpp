@@ -209,13 +209,19 @@ void registerCases()
             case selection::Dialog::None: break;
             case selection::Dialog::YearsOrMonths: answer = {QStringLiteral("3"), {}, true}; break;
             case selection::Dialog::Period: answer = {QStringLiteral("R6/6/15"), QStringLiteral("R7/6/15"), false}; break;
-            case selection::Dialog::Text: answer = {section.sql.contains(QStringLiteral("POST_CODE")) ? QStringLiteral("431")
-                                                    : section.sql.contains(QStringLiteral("ADDRESS1")) ? QStringLiteral("町07")
-                                                    : section.sql.contains(QStringLiteral("TOUROKU_NO")) ? QStringLiteral("静岡0001")
-                                                    : section.sql.contains(QStringLiteral("NAME LIKE")) ? QStringLiteral("顧客0012")
-                                                                                                         : QStringLiteral("浜松市 あ 12"),
-                                                    {}, true};
+            case selection::Dialog::Text: {
+                // By the column the statement searches.
+                const std::pair<const char *, const char *> typed[] = {{"POST_CODE LIKE", "431"},
+                                                                       {"ADDRESS1 LIKE", "町07"},
+                                                                       {"TOUROKU_NO LIKE", "静岡0001"},
+                                                                       {"NAME LIKE", "顧客0012"},
+                                                                       {"SYARYOU_NO LIKE", "浜松市 あ 12"}};
+                for (const auto &[column, text] : typed) {
+                    if (answer.text.isEmpty() && section.sql.contains(QString::fromLatin1(column)))
+                        answer = {QString::fromUtf8(text), {}, true};
+                }
                 break;
+            }
             }
             const QString name = QStringLiteral("%1:SQL%2").arg(mode == selection::Mode::Customers ? "K" : "D").arg(n);
             cases().push_back({file, mode, n, answer, name});
