@@ -266,6 +266,10 @@ TEST_F(PredefinedSelectionTest, ShippedSelectionsRunOnTheSampleShop)
             if (file.mode == selection::Mode::Customers) {
                 EXPECT_EQ(query.fields().at(0)->fieldName(), "ID") << n;
                 EXPECT_EQ(query.fields().at(1)->fieldName(), "NAME") << n;
+            } else if (!s.sql.contains(QStringLiteral("GROUP BY"))) {
+                // A vehicle list opens the registration card from its first field.
+                const QStringList cardKeys = {QStringLiteral("SYARYOU_NO"), QStringLiteral("SHOUMEI_NO"), QStringLiteral("TOUROKU_NO")};
+                EXPECT_TRUE(cardKeys.contains(query.fields().at(0)->fieldName())) << n;
             }
         }
     }
