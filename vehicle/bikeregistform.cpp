@@ -4,12 +4,12 @@
 #include "bikemodule.h"
 #include "commandguard.h"
 #include "dbcontrols.h"
-#include "errors.h"
 #include "focusmanager.h"
 #include "formregistration.h"
 #include "formrules.h"
 #include "formsite.h"
 #include "hintdisplay.h"
+#include "insurancejump.h"
 #include "messages.h"
 #include "shopcarddata.h"
 #include "statustexts.h"
@@ -27,7 +27,6 @@
 namespace {
 
 const QString kBikeRegistForm = QStringLiteral("BikeRegistForm");
-const QString kHokenForm = QStringLiteral("HokenForm");
 const QString kVehicleNumber = QStringLiteral("SYARYOU_NO");
 
 constexpr int kGen = 0;
@@ -47,44 +46,6 @@ bool isLowerAsciiLetter(const QKeyEvent *event)
     const QString text = event->text();
     return text.size() == 1 && text.at(0) >= QLatin1Char('a') && text.at(0) <= QLatin1Char('z');
 }
-
-// The insurance command changes HokenTable's link, opens the insurers and may leave an insurance record
-// open; whatever way the command ends, they are put back as they were.
-class InsuranceRestore {
-public:
-    explicit InsuranceRestore(BikeModule &module)
-        : m_hoken(module.HokenTable())
-        , m_insurers(module.HoKenConpTable())
-        , m_master(m_hoken->masterSource())
-        , m_masterFields(m_hoken->masterFields())
-        , m_insurersOpen(m_insurers->isOpen())
-    {
-    }
-    ~InsuranceRestore()
-    {
-        runGuarded([this] {
-            if (m_hoken->isEditing())
-                m_hoken->cancel();
-        });
-        runGuarded([this] {
-            if (m_hoken->masterSource() != m_master || m_hoken->masterFields() != m_masterFields)
-                m_hoken->setMasterSource(m_master, m_masterFields);
-        });
-        runGuarded([this] {
-            if (!m_insurersOpen)
-                m_insurers->close();
-        });
-    }
-    InsuranceRestore(const InsuranceRestore &) = delete;
-    InsuranceRestore &operator=(const InsuranceRestore &) = delete;
-
-private:
-    db::Table *m_hoken;
-    db::Table *m_insurers;
-    db::DataSource *m_master;
-    QString m_masterFields;
-    bool m_insurersOpen;
-};
 
 } // namespace
 
@@ -538,10 +499,6 @@ void BikeRegistForm::HokenButtonClick()
     const Page &p = current();
     if (!p.insurance)
         return;
-    const forms::ActiveFormScope active(kHokenForm);
-    const InsuranceRestore restore(m_module);
-    db::Table *hoken = m_module.HokenTable();
-    m_module.HoKenConpTable()->open();
     if (p.table->isEditing())
         p.table->post();
     // The certificate belongs to the vehicle through its number: without one there is nothing to link.
@@ -550,22 +507,5 @@ void BikeRegistForm::HokenButtonClick()
         formrules::requireFilled(p.required.first().edit, p.required.first().label->text());
         return;
     }
-    if (hoken->masterSource() != p.source || hoken->masterFields() != kVehicleNumber)
-        hoken->setMasterSource(p.source, kVehicleNumber);
-    if (!hoken->isOpen())
-        hoken->open();
-    if (hoken->locate(kVehicleNumber, vehicleNumber)) {
-        hoken->edit();
-    } else {
-        hoken->append(); // takes the vehicle number through the link
-        hoken->fieldByName(QStringLiteral("ID"))->setValue(p.table->fieldValue(QStringLiteral("ID")));
-        hoken->fieldByName(QStringLiteral("SYATAI_NO"))->setValue(p.table->fieldValue(QStringLiteral("SYATAI_NO")));
-    }
-    try {
-        windows::open(windows::Window::Insurance);
-    } catch (const Abort &) {
-        throw;
-    } catch (const std::exception &) {
-        msg::error(QStringLiteral("フォームが開きません."));
-    }
+    insurancejump::open(m_module, p.source, insurancejump::WhenMissing::Insert);
 }

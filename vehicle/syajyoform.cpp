@@ -8,12 +8,14 @@
 #include "gridsearch.h"
 #include "help.h"
 #include "hintdisplay.h"
+#include "insurancejump.h"
 #include "messages.h"
 #include "statustexts.h"
 #include "versionform.h"
 #include "windowplacement.h"
 
 #include "dataset.h"
+#include "datasource.h"
 #include "field.h"
 #include "query.h"
 #include "table.h"
@@ -801,7 +803,32 @@ void SyaJyoForm::KokyakuButtonClick()
 
 void SyaJyoForm::HokenButtonClick()
 {
-    msg::info(QStringLiteral("自賠責保険カードはこの版ではまだ使えません。"));
+    if (m_page == Page::Jiten)
+        return;
+    // The certificate belongs to the vehicle through its number; the body number may well be empty.
+    const QString number = QStringLiteral("SYARYOU_NO");
+    db::DataSource *vehicle = dataSource(m_page);
+    if (m_page == Page::Query) {
+        // The selection's vehicle is looked up in its register, whose owner the insurance form shows.
+        db::Query *selection = m_module.SyasekiQuery();
+        const db::Field *field = selection->isOpen() ? selection->findField(number) : nullptr;
+        if (!field || selection->isEmpty() || field->asString().isEmpty())
+            return;
+        if (m_module.BikeTable()->locate(number, field->value())) {
+            vehicle = m_module.BikeDataSource();
+        } else if (m_module.BigBikeTable()->locate(number, field->value())) {
+            vehicle = m_module.BigBikeDataSource();
+        } else {
+            msg::info(kNotRegistered);
+            return;
+        }
+    } else if (m_currentTable->isEmpty() || (!m_currentTable->isEditing() && m_currentTable->fieldByName(number)->asString().isEmpty())) {
+        return;
+    }
+    if (m_page != Page::Query && m_currentTable->isEditing() && !checkRequired(m_page))
+        return;
+    insurancejump::open(m_module, vehicle, insurancejump::WhenMissing::Ask);
+    forms::setActiveFormName(kSyaJyoForm);
 }
 
 // --------------------------------------------------------------------------------- search, filters

@@ -1,4 +1,5 @@
 #include "bikemodule.h"
+#include "formsite.h"
 #include "datatest.h"
 #include "dbgrid.h"
 #include "kokjyoform.h"
@@ -6,6 +7,7 @@
 #include "syajyoform.h"
 #include "windowregistry.h"
 
+#include "datasource.h"
 #include "field.h"
 #include "query.h"
 #include "table.h"
@@ -48,7 +50,8 @@ protected:
     }
     ~SyaJyoFormTest() override
     {
-        for (auto window : {windows::Window::CustomerEntry, windows::Window::VehicleBrowser, windows::Window::VehicleCard})
+        for (auto window : {windows::Window::CustomerEntry, windows::Window::VehicleBrowser, windows::Window::VehicleCard,
+                            windows::Window::Insurance})
             windows::add(window, {});
         m_customers.reset();
         m_form.reset();
@@ -372,6 +375,81 @@ TEST_F(SyaJyoFormTest, CardAndCustomerJumpsLookTheRowUp)
     EXPECT_EQ(messages.texts(), (QStringList{kNotRegistered, kNotRegistered}));
     EXPECT_EQ(cards.size(), 2);
     EXPECT_EQ(customers.size(), 2);
+}
+
+TEST_F(SyaJyoFormTest, InsuranceOpensOnTheVehicleNumberWithOrWithoutABodyNumber)
+{
+    // The certificate the form is opened on: state, vehicle number, body number, customer, owner's table.
+    struct Opened {
+        db::DatasetState state;
+        QString number, body;
+        int id;
+        db::DataSource *master;
+    };
+    QList<Opened> opened;
+    db::Table *hoken = module().HokenTable();
+    windows::add(windows::Window::Insurance, [&](const windows::Request &) {
+        opened.append({hoken->state(), hoken->fieldValue("SYARYOU_NO").toString(), hoken->fieldValue("SYATAI_NO").toString(),
+                       hoken->fieldValue("ID").toInt(), hoken->masterSource()});
+        EXPECT_EQ(forms::activeFormName(), QStringLiteral("HokenForm"));
+        EXPECT_TRUE(module().HoKenConpTable()->isOpen());
+        return true;
+    });
+    sql(QStringLiteral("INSERT INTO HOKEN (SHOUMEI_NO, SYARYOU_NO, SYATAI_NO, ID, HOKEN_START, HOKEN_END, CONT_DATE) "
+                       "VALUES ('JB1', '浜松 い 9', 'K-1', 3, '2020-04-01', '2021-04-01', '2020-03-25')"));
+    hoken->refresh();
+    db::DataSource *const hokenMaster = hoken->masterSource();
+    const QString question = QStringLiteral("保険は登録されていません.新規登録をしますか");
+    show();
+
+    // A moped whose optional body number is empty: the question, No opens nothing, Yes a new certificate.
+    mopeds()->locate("SYASEKI_NO", QStringLiteral("G-2"));
+    ASSERT_TRUE(mopeds()->fieldByName("SYATAI_NO")->asString().isEmpty());
+    messages.queue(msg::Answer::No);
+    press("HokenButton");
+    EXPECT_EQ(messages.texts(), QStringList{question});
+    EXPECT_TRUE(opened.isEmpty());
+    messages.clear();
+    messages.queue(msg::Answer::Yes);
+    press("HokenButton");
+    EXPECT_EQ(messages.texts(), QStringList{question});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].state, db::DatasetState::Insert);
+    EXPECT_EQ(opened[0].number, QStringLiteral("浜松市あ2"));
+    EXPECT_EQ(opened[0].id, 2);
+    EXPECT_EQ(opened[0].master, module().BikeDataSource());
+    EXPECT_EQ(forms::activeFormName(), QStringLiteral("SyaJyoForm"));
+    regainFocus();
+
+    // The motorcycle's certificate exists: it is opened for editing without a question.
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(form().page(), SyaJyoForm::Page::Kentuki);
+    messages.clear();
+    press("HokenButton");
+    EXPECT_TRUE(messages.texts().isEmpty());
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].state, db::DatasetState::Edit);
+    EXPECT_EQ(opened[1].number, QStringLiteral("浜松 い 9"));
+    EXPECT_EQ(opened[1].master, module().BigBikeDataSource());
+
+    // From the selection: the vehicle is looked up in its register; a number in neither is reported.
+    showSelection(QStringLiteral("SELECT 'なし' AS SYARYOU_NO, 42 AS ID UNION ALL SELECT '浜松 い 9', 3"));
+    press("HokenButton");
+    EXPECT_EQ(messages.texts(), QStringList{kNotRegistered});
+    EXPECT_EQ(opened.size(), 2);
+    selection()->next();
+    press("HokenButton");
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[2].number, QStringLiteral("浜松 い 9"));
+    EXPECT_EQ(opened[2].body, QStringLiteral("K-1"));
+    EXPECT_EQ(opened[2].master, module().BigBikeDataSource());
+
+    // Nothing is left behind: no certificate half-entered, the link and the insurers as they were.
+    EXPECT_EQ(hoken->state(), db::DatasetState::Browse);
+    EXPECT_EQ(hoken->masterSource(), hokenMaster);
+    EXPECT_FALSE(module().HoKenConpTable()->isOpen());
+    EXPECT_EQ(messages.unanswered(), 0);
 }
 
 TEST_F(SyaJyoFormTest, SortByCustomerWithoutAnIndexOnTheOwnerChangesNothing)
