@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // What the program closes before a module call and reopens after it: the data module's twelve
 // standing tables and its database connection `Database1`.
@@ -59,3 +60,7 @@ private:
 // Raises DllError "Quillet.dllのロードができません" or "PrnRepが見つかりません".
 void callReportModule(std::int16_t kind, const QString &alias, const QString &callerForm, const QString &caption,
                       int printerIndex, const QString &libraryFileName = QStringLiteral("Quillet.dll"));
+
+// The report module's call as a browser holds it; tests put a recorder in its place.
+using ReportModuleCall = std::function<void(std::int16_t kind, const QString &alias, const QString &callerForm,
+                                            const QString &caption, int printerIndex)>;

@@ -10,10 +10,12 @@
 #include "hintdisplay.h"
 #include "insurancejump.h"
 #include "messages.h"
+#include "printers.h"
 #include "statustexts.h"
 #include "versionform.h"
 #include "windowplacement.h"
 
+#include "batchmove.h"
 #include "dataset.h"
 #include "datasource.h"
 #include "field.h"
@@ -63,6 +65,36 @@ QString filterFieldFor(const QString &field)
     return {};
 }
 
+// The rows a vehicle page prints: every vehicle of the page's table that has an owner, with the owner's
+// name, postal code, addresses and telephone. They are copied in the order of their columns, the
+// register's own number first, so a list comes out in the same order on every print.
+QStringList printStatement(SyaJyoForm::Page page)
+{
+    switch (page) {
+    case SyaJyoForm::Page::Gen:
+        return {QStringLiteral("SELECT DISTINCT d.SYASEKI_NO, d.SYARYOU_NO, d.SYATAI_NO,"),
+                QStringLiteral("d.ID, d.TOUROKU_DATE, d.MAKER, d.SHAMEI, d.COLOR, d.SINKOSYA,"),
+                QStringLiteral("d.HAISYA_DATE, d.SYASYUBETU, d1.NAME, d1.POST_CODE, d1.ADDRESS1,"),
+                QStringLiteral("d1.ADDRESS2, d1.TEL FROM \"VOVA.db\" d, \"Kokyaku.db\" d1"),
+                QStringLiteral("WHERE (d1.ID = d.ID)"),
+                QStringLiteral("ORDER BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16")};
+    case SyaJyoForm::Page::Jiten:
+        return {QStringLiteral("SELECT DISTINCT d.TOUROKU_NO, d.SYATAI_NO, d.ID,"),
+                QStringLiteral("d.TOUROKU_DATE, d.MAKER, d.SHAMEI, d.COLOR, d.SYASHUBETU,"),
+                QStringLiteral("d.\"SIZE\", d1.NAME, d1.POST_CODE, d1.ADDRESS1, d1.ADDRESS2,"),
+                QStringLiteral("d1.TEL FROM \"Bicycle.db\" d, \"Kokyaku.db\" d1"),
+                QStringLiteral("WHERE (d1.ID = d.ID)"),
+                QStringLiteral("ORDER BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14")};
+    default:
+        return {QStringLiteral("SELECT DISTINCT d.SYATAI_NO, d.SYARYOU_NO, d.ID,"),
+                QStringLiteral("d.TOUROKU_DATE, d.START_YEAR_MON, d.MAKER, d.SHAMEI,"),
+                QStringLiteral("d.SYAKEN_DATE, d.HAISYA_DATE, d.E_KEISIKI, d1.NAME,"),
+                QStringLiteral("d1.POST_CODE, d1.ADDRESS1, d1.ADDRESS2, d1.TEL"),
+                QStringLiteral("FROM \"BIGBIKE.db\" d, \"Kokyaku.db\" d1 WHERE (d1.ID = d.ID)"),
+                QStringLiteral("ORDER BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15")};
+    }
+}
+
 int pageIndex(SyaJyoForm::Page page)
 {
     return int(page) - 1;
@@ -86,6 +118,9 @@ SyaJyoForm::SyaJyoForm(BikeModule &module, QWidget *parent)
     m_kit->setKeyHandler([this](QKeyEvent *event, QWidget *target) { return FormKeyDown(event, target); });
     m_kit->setPageSize([this] { return currentGrid()->visibleRowCount(); });
     m_registration = std::make_unique<FormRegistration>(module, kSyaJyoForm, this, ui->StatusBar1);
+    m_reportCall = [](std::int16_t kind, const QString &alias, const QString &form, const QString &title, int printer) {
+        callReportModule(kind, alias, form, title, printer);
+    };
     HintDisplay::install();
     ui->StatusBar1->setPanelWidths({-1, 50, 150});
     setUpGrids();
@@ -209,8 +244,8 @@ void SyaJyoForm::wireHandlers()
     click(ui->KokyakuButton, [this] { KokyakuButtonClick(); });
     click(ui->HokenButton, [this] { HokenButtonClick(); });
     click(ui->SelectButton, [this] { SelectButtonClick(); });
-    click(ui->PrnButton, [] { msg::info(QStringLiteral("車両一覧の印刷はこの版ではまだ使えません。")); });
-    on(ui->PrintItem, [] { msg::info(QStringLiteral("車両一覧の印刷はこの版ではまだ使えません。")); });
+    click(ui->PrnButton, [this] { PrnButtonClick(); });
+    on(ui->PrintItem, [this] { PrnButtonClick(); });
     connect(ui->ExitItem, &QAction::triggered, this, &QWidget::close);
     for (QAction *item : {ui->SyasekiItem, ui->PopSyasekiItem})
         on(item, [this] { SyasekiButtonClick(); });
@@ -829,6 +864,47 @@ void SyaJyoForm::HokenButtonClick()
         return;
     insurancejump::open(m_module, vehicle, insurancejump::WhenMissing::Ask);
     forms::setActiveFormName(kSyaJyoForm);
+}
+
+// ------------------------------------------------------------------------------------------ print
+
+int SyaJyoForm::reportKind() const
+{
+    if (m_page != Page::Query)
+        return int(m_page);
+    return ui->PageControl1->tabText(pageIndex(Page::Query)).contains(QStringLiteral("ランキング")) ? 5 : 4;
+}
+
+void SyaJyoForm::PrnButtonClick()
+{
+    printers::check();
+    QString alias;
+    {
+        msg::BusyCursor busy;
+        db::BatchMove *move = m_module.PrnBatchMove();
+        move->setMode(db::BatchMode::Copy);
+        if (m_page == Page::Query) {
+            // The selection as the user sees it.
+            move->setSource(m_module.SyasekiQuery());
+            move->execute();
+        } else {
+            // The page's vehicles with their owners, a query of its own so that a selection stays as it
+            // is; a filtered page prints the rows on show, by the same condition the page is filtered by.
+            db::Query rows(m_module.Database1());
+            rows.setSql(printStatement(m_page));
+            if (m_currentTable->isFiltered() && !m_currentTable->filter().isEmpty()) {
+                rows.setFilter(m_currentTable->filter());
+                rows.setFiltered(true);
+            }
+            rows.open();
+            move->setSource(&rows);
+            move->execute();
+            move->setSource(nullptr);
+        }
+        alias = m_module.aliasName();
+    }
+    m_reportCall(std::int16_t(reportKind()), alias, kSyaJyoForm, ui->PageControl1->tabText(pageIndex(m_page)),
+                 printers::currentIndex());
 }
 
 // --------------------------------------------------------------------------------- search, filters

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbnavigator.h"
+#include "modulelauncher.h"
 #include "recordformkit.h"
 #include "selectionhost.h"
 #include "windowregistry.h"
@@ -67,6 +68,12 @@ public:
     QString filterField() const { return m_filterField; }
     QString filterValue() const { return m_filterValue; }
 
+    // The report module's call of the print command (the module itself unless a test records it).
+    void setReportCall(ReportModuleCall call) { m_reportCall = std::move(call); }
+    // The report kind of the page on show: 1 to 3 the vehicle pages, 4 the selection, 5 a selection
+    // whose caption holds "ランキング".
+    int reportKind() const;
+
 Q_SIGNALS:
     void hidden();
 
@@ -99,6 +106,7 @@ private:
     void SyasekiButtonClick();
     void KokyakuButtonClick();
     void HokenButtonClick();
+    void PrnButtonClick();
     void CopyPreviousValue();
     void SearchItemClick();
     void FindNextItemClick();
@@ -130,4 +138,5 @@ private:
     QString m_filterField;
     QString m_filterValue;
     QPointer<QWidget> m_home; // the owner given at creation
+    ReportModuleCall m_reportCall;
 };

@@ -1,6 +1,7 @@
 #include "bikemodule.h"
 #include "formsite.h"
 #include "datatest.h"
+#include "errors.h"
 #include "dbgrid.h"
 #include "kokjyoform.h"
 #include "statusbar.h"
@@ -450,6 +451,97 @@ TEST_F(SyaJyoFormTest, InsuranceOpensOnTheVehicleNumberWithOrWithoutABodyNumber)
     EXPECT_EQ(hoken->masterSource(), hokenMaster);
     EXPECT_FALSE(module().HoKenConpTable()->isOpen());
     EXPECT_EQ(messages.unanswered(), 0);
+}
+
+TEST_F(SyaJyoFormTest, PrintCopiesThePageOrTheSelectionInOrderAndCallsTheReportModule)
+{
+    // A moped of a customer who does not exist is not printed; one moped has a scrapping date.
+    sql(QStringLiteral("INSERT INTO VOVA (SYASEKI_NO, SYARYOU_NO, SHAMEI, TOUROKU_DATE, ID) VALUES ('G-4', 'x', 'y', '2020-01-01', 99)"));
+    sql(QStringLiteral("UPDATE VOVA SET HAISYA_DATE = '2021-03-31' WHERE SYASEKI_NO = 'G-3'"));
+    mopeds()->refresh();
+    struct Call {
+        int kind;
+        QString alias, caller, caption;
+        int printer;
+        QStringList rows; // the first column, the owner and the scrapping date of each row, in order
+    };
+    QList<Call> calls;
+    form().setReportCall([&](std::int16_t kind, const QString &alias, const QString &caller, const QString &caption, int printer) {
+        db::Table *prn = module().PrnTable();
+        prn->close();
+        prn->open();
+        QStringList rows;
+        const bool owner = prn->findField(QStringLiteral("NAME"));
+        const bool scrapped = prn->findField(QStringLiteral("HAISYA_DATE"));
+        for (prn->first(); !prn->eof(); prn->next()) {
+            QString row = prn->fields().at(0)->asString();
+            if (owner)
+                row += QLatin1Char(' ') + prn->fieldByName(QStringLiteral("NAME"))->asString();
+            if (scrapped && !prn->fieldByName(QStringLiteral("HAISYA_DATE"))->isNull())
+                row += QLatin1Char(' ') + prn->fieldByName(QStringLiteral("HAISYA_DATE"))->asDate().toString(Qt::ISODate);
+            rows.append(row);
+        }
+        prn->close();
+        calls.append({kind, alias, caller, caption, printer, rows});
+    });
+    show();
+    // Every moped with an owner, in order; an empty date stays empty.
+    press("PrnButton");
+    // Filtered on the owner of G-3: only customer 1's mopeds.
+    mopeds()->locate("SYASEKI_NO", QStringLiteral("G-3"));
+    DBGrid *g = grid("DBGrid1");
+    g->setSelectedIndex(g->columnOfField("Name"));
+    item("PopFilterItem")->trigger();
+    item("PrintItem")->trigger();
+    item("PopFilterItem")->trigger();
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    press("PrnButton");
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    press("PrnButton");
+    showSelection(QStringLiteral("SELECT SYARYOU_NO, ID FROM VOVA WHERE ID = 2"));
+    press("PrnButton");
+    form().showSelection(QStringLiteral("販売ランキング"));
+    press("PrnButton");
+
+    const struct {
+        int kind;
+        const char *caption;
+        QStringList rows;
+    } expected[] = {
+        {1, "  原付登録  ", {"G-1 顧客1", "G-2 顧客2", "G-3 顧客1 2021-03-31"}},
+        {1, "  原付登録  ", {"G-1 顧客1", "G-3 顧客1 2021-03-31"}},
+        {2, " 自転車登録 ", {"B-1 顧客2"}},
+        {3, "軽二輪・自動二輪登録カード", {"K-1 顧客3"}},
+        {4, "車検切れ", {"浜松市あ2"}},
+        {5, "販売ランキング", {"浜松市あ2"}},
+    };
+    ASSERT_EQ(calls.size(), int(std::size(expected)));
+    for (int i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(calls[i].caption, QString::fromUtf8(expected[i].caption)) << i;
+        EXPECT_EQ(calls[i].rows, expected[i].rows) << i;
+        EXPECT_EQ(calls[i].alias, QStringLiteral("Vova")) << i;
+        EXPECT_EQ(calls[i].caller, QStringLiteral("SyaJyoForm")) << i;
+        EXPECT_EQ(calls[i].printer, -1) << i;
+    }
+    // Printing a vehicle page leaves a selection as it was.
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(form().page(), SyaJyoForm::Page::Gen);
+    press("PrnButton");
+    EXPECT_TRUE(selection()->isOpen());
+    EXPECT_EQ(selection()->recordCount(), 1);
+
+    // A module that cannot be loaded is reported and the browser carries on.
+    form().setReportCall([](std::int16_t, const QString &, const QString &, const QString &, int) {
+        throw DllError(QStringLiteral("Quillet.dllのロードができません"));
+    });
+    messages.clear();
+    press("PrnButton");
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Quillet.dllのロードができません")});
+    regainFocus();
+    mopeds()->first();
+    key(Qt::Key_F12);
+    EXPECT_EQ(mopeds()->recNo(), 2);
 }
 
 TEST_F(SyaJyoFormTest, SortByCustomerWithoutAnIndexOnTheOwnerChangesNothing)
