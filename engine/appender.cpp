@@ -5,6 +5,10 @@
 #include "fieldvalue_p.h"
 #include "sqlite_p.h"
 
+#include "cp932.h"
+
+#include <exception>
+
 namespace db {
 
 namespace {
@@ -160,6 +164,111 @@ int TableUpdater::update(const QVariantList &values, const QVariantList &key)
     const int rows = sqlite3_changes(d->database->handle());
     d->count += rows;
     return rows;
+}
+
+struct EmptyFieldFiller::Private {
+    Database *database = nullptr;
+    QString table;
+    FieldDef field;
+    QString source;    // the source field's name, quoted
+    QString condition; // the records to fill, as an SQL condition
+
+    // What the SQL function works with while the statement runs.
+    const Compute *compute = nullptr;
+    std::string value;
+    int filled = 0;
+    std::exception_ptr error;
+
+    // bike_fill(source, field): the computed value, or the field's own value where there is none.
+    static void function(sqlite3_context *context, int, sqlite3_value **argv)
+    {
+        auto *d = static_cast<Private *>(sqlite3_user_data(context));
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+        try {
+            d->value.clear();
+            if (text && (*d->compute)(std::string_view(text, size_t(sqlite3_value_bytes(argv[0]))), d->value) &&
+                !d->value.empty()) {
+                // No UTF-8 text is shorter than its code page 932 bytes: only a longer one may need a cut.
+                if (d->field.size > 0 && int(d->value.size()) > d->field.size)
+                    d->value = cp932::cut(QString::fromStdString(d->value), d->field.size).toStdString();
+                ++d->filled;
+                sqlite3_result_text(context, d->value.data(), int(d->value.size()), SQLITE_TRANSIENT);
+                return;
+            }
+        } catch (...) {
+            d->error = std::current_exception();
+            sqlite3_result_error(context, "the value could not be computed", -1);
+            return;
+        }
+        sqlite3_result_value(context, argv[1]);
+    }
+};
+
+EmptyFieldFiller::EmptyFieldFiller(Database &database, const QString &tableName, const QString &fieldName,
+                                   const QString &sourceName)
+    : d(std::make_unique<Private>())
+{
+    d->database = &database;
+    d->table = database.resolveTable(tableName);
+    const QList<FieldDef> all = tableFields(database, detail::quoteIdentifier(d->table));
+    const auto find = [&](const QString &name) {
+        for (const FieldDef &field : all)
+            if (field.name.compare(name, Qt::CaseInsensitive) == 0)
+                return field;
+        throw FieldNotFoundError(QStringLiteral("フィールド '%1' が見つかりません").arg(name));
+    };
+    d->field = find(fieldName);
+    const QString field = detail::quoteIdentifier(d->field.name);
+    d->source = detail::quoteIdentifier(find(sourceName).name);
+    // Blanks are spaces, full-width spaces, tabs and line ends, as QString::trimmed() sees them.
+    d->condition = QStringLiteral("(%1 IS NULL OR trim(%1, ' ' || char(9, 10, 13, 12288)) = '') AND %2 <> ''")
+                       .arg(field, d->source);
+}
+
+EmptyFieldFiller::~EmptyFieldFiller() = default;
+
+int EmptyFieldFiller::count()
+{
+    detail::Statement statement(d->database->handle(),
+                                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                    .arg(detail::quoteIdentifier(d->table), d->condition));
+    return statement.step() ? statement.value(0).toInt() : 0;
+}
+
+int EmptyFieldFiller::fill(const Compute &compute)
+{
+    sqlite3 *connection = d->database->handle();
+    static const char name[] = "bike_fill";
+    int rc = sqlite3_create_function_v2(connection, name, 2, SQLITE_UTF8, d.get(), &Private::function, nullptr,
+                                        nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        detail::throwError(connection, rc);
+    d->compute = &compute;
+    d->filled = 0;
+    d->error = nullptr;
+    try {
+        // Fresh: a kept statement would outlive the function it calls.
+        detail::Statement update(connection,
+                                 QStringLiteral("UPDATE %1 SET %2 = bike_fill(%3, %2) WHERE %4")
+                                     .arg(detail::quoteIdentifier(d->table), detail::quoteIdentifier(d->field.name),
+                                          d->source, d->condition),
+                                 detail::Statement::Fresh);
+        update.step();
+    } catch (...) {
+        sqlite3_create_function_v2(connection, name, 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (d->error)
+            std::rethrow_exception(d->error);
+        throw;
+    }
+    sqlite3_create_function_v2(connection, name, 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (d->filled > 0) {
+        try {
+            d->database->notifyTableChanged(d->table, nullptr);
+        } catch (...) {
+            // A dataset that cannot re-read now does so when it is next used.
+        }
+    }
+    return d->filled;
 }
 
 } // namespace db

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 // Appends many records to one table through one prepared statement: the way for imports of many
 // thousands of rows, where a dataset's post per record would cost many times more.
@@ -72,6 +75,44 @@ public:
 
     int update(const QVariantList &values, const QVariantList &key);
     int count() const; // records changed
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Fills one text field of every record where it is empty (null or blanks) from another text field of the
+// same record, the source, with a value the program computes, in one UPDATE statement that SQLite runs over
+// the table: no record is read into the program and written back by key, which over many thousands of
+// records costs several times the computation itself.
+//
+//   db::Database::Transaction transaction(database);
+//   db::EmptyFieldFiller filler(database, "Kazoku", "KANA", "NAME");
+//   const int todo = filler.count();
+//   const int filled = filler.fill([&](std::string_view name, std::string &kana) { ...; return true; });
+//   transaction.commit();
+//
+// Contract:
+// - It opens no transaction of its own; the caller's Database::Transaction decides.
+// - Field names are found case-insensitively; one that the table lacks throws FieldNotFoundError.
+// - count() is the number of records with an empty field and a source that is not empty: those that
+//   fill() offers to compute.
+// - compute gets the source in UTF-8 and puts the value in UTF-8; returning false or an empty value leaves
+//   the record as it was. The value is stored cut at the field's byte size at a whole character.
+// - An exception from compute ends the statement, which then changes no record, and is thrown on.
+// - fill() returns the number of records filled; the open datasets of the table then read their rows again.
+class EmptyFieldFiller {
+public:
+    using Compute = std::function<bool(std::string_view source, std::string &value)>;
+
+    EmptyFieldFiller(Database &database, const QString &tableName, const QString &fieldName,
+                     const QString &sourceName);
+    ~EmptyFieldFiller();
+    EmptyFieldFiller(const EmptyFieldFiller &) = delete;
+    EmptyFieldFiller &operator=(const EmptyFieldFiller &) = delete;
+
+    int count();
+    int fill(const Compute &compute);
 
 private:
     struct Private;

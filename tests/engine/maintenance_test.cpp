@@ -129,6 +129,53 @@ TEST_F(EngineTest, TableUpdaterChangesRecordsByKeyInTheCallersTransaction)
     EXPECT_TRUE(database.selectValue(s("SELECT KANA FROM KOKYAKU WHERE ID = 2")).isNull());
 }
 
+TEST_F(EngineTest, EmptyFieldFillerFillsOnlyEmptyFieldsInTheCallersTransaction)
+{
+    addCustomers({{1, s("山田"), QString()}, {2, s("川田"), s(" \u3000")}, {3, s("森"), s("ﾓﾘ")},
+                  {4, s("長い名前"), QString()}, {5, s("空"), QString()}});
+    auto open = openTable(QStringLiteral("KOKYAKU.DB"));
+    // The name as the value: 長い名前 repeated past KANA's 32 bytes is cut there at a whole character;
+    // 空 gives no value and keeps its field.
+    const EmptyFieldFiller::Compute compute = [](std::string_view name, std::string &value) {
+        for (int i = 0; i < (name == "長い名前" ? 5 : 1); ++i)
+            value.append(name);
+        return name != "空";
+    };
+    {
+        Database::Transaction transaction(database);
+        EmptyFieldFiller filler(database, QStringLiteral("Kokyaku"), QStringLiteral("kana"), QStringLiteral("name"));
+        EXPECT_EQ(filler.count(), 4);
+        EXPECT_EQ(filler.fill(compute), 3);
+        EXPECT_THROW(EmptyFieldFiller(database, QStringLiteral("KOKYAKU"), QStringLiteral("NONE"), QStringLiteral("NAME")),
+                     FieldNotFoundError);
+        transaction.commit();
+    }
+    struct Case {
+        int id;
+        const char *kana;
+    } cases[] = {{1, "山田"}, {2, "川田"}, {3, "ﾓﾘ"}, {4, "長い名前長い名前長い名前長い名前"}, {5, ""}};
+    for (const Case &c : cases)
+        EXPECT_EQ(database.selectValue(s("SELECT KANA FROM KOKYAKU WHERE ID = %1").arg(c.id)).toString(), s(c.kana)) << c.id;
+    open->first();
+    EXPECT_EQ(open->fieldByName(QStringLiteral("KANA"))->asString(), s("山田"));
+
+    // A failure in the computation ends the statement: the records it filled before go back too.
+    database.execute(s("UPDATE KOKYAKU SET KANA = NULL"));
+    {
+        Database::Transaction transaction(database);
+        EmptyFieldFiller filler(database, QStringLiteral("KOKYAKU"), QStringLiteral("KANA"), QStringLiteral("NAME"));
+        EXPECT_THROW(filler.fill([](std::string_view name, std::string &value) {
+            if (name == "森")
+                throw std::runtime_error("no reading");
+            value = "x";
+            return true;
+        }),
+                     std::runtime_error);
+        transaction.commit();
+    }
+    EXPECT_EQ(database.selectValue(s("SELECT COUNT(*) FROM KOKYAKU WHERE KANA IS NOT NULL")).toInt(), 0);
+}
+
 TEST_F(EngineTest, AddedColumnWithItsIndexRoundTrips)
 {
     addCustomers({{1, s("山田"), QString()}});
