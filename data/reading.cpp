@@ -10,7 +10,6 @@
 #include <QMutexLocker>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <QVector>
 
 #include <cstdio>
 #include <iostream>
@@ -30,9 +29,17 @@ namespace {
 enum Role : unsigned char { Family = 1, Given = 2, Either = Family | Given };
 
 struct Candidate {
-    QString reading; // full-width katakana
+    QStringView reading; // full-width katakana, in the name table's memory
     unsigned char roles = Either;
     int rank = 0; // position among the names of the same reading: lower is more frequent
+};
+
+// The candidates of one word, in the dictionary's order.
+struct Candidates {
+    const Candidate *first = nullptr, *last = nullptr;
+    const Candidate *begin() const { return first; }
+    const Candidate *end() const { return last; }
+    const Candidate &constFirst() const { return *first; }
 };
 
 // One line of an SKK dictionary: "よみ /候補;注釈/候補;注釈/". The annotation says whether a candidate is
@@ -66,7 +73,7 @@ void addLine(Table &names, const QString &line)
             roles = Either;
         if (roles == 0)
             continue;
-        names[word].append(Candidate{katakana, roles, rank++});
+        names.add(word, katakana, roles, rank++);
     }
 }
 
@@ -99,33 +106,84 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QChar(0x3000) || c == QLatin1Char('\t');
 }
 
-// The name dictionary, looked up by views into the name being read, several times per name: by a 64-bit
-// FNV-1a hash of the characters, which costs a fraction of a string hash with a random seed. The rare
-// word whose hash another word already has goes into a table of its own.
+// The name dictionary, looked up by views into the name being read, several times per name. Once loaded
+// it is laid out for lookups: a flat table with open addressing by a 64-bit FNV-1a hash of the characters,
+// each slot holding its word's place and candidates, each word followed by its candidates' readings in one
+// block of characters. A lookup of a word the dictionary lacks, the most frequent kind, touches one slot;
+// one it holds touches a few neighbouring bytes more.
 class NameTable {
 public:
-    QVector<Candidate> &operator[](const QString &word)
+    void add(const QString &word, const QString &reading, unsigned char roles, int rank)
     {
-        Entry &entry = m_entries[hashOf(word)];
-        if (entry.word.isNull())
-            entry.word = word;
-        else if (entry.word != word)
-            return m_collisions[word];
-        return entry.candidates;
+        auto it = m_loading.find(word);
+        if (it == m_loading.end()) {
+            it = m_loading.emplace(word, std::vector<Loaded>()).first;
+            m_order.push_back(&it->first);
+        }
+        it->second.push_back({reading, roles, rank});
     }
-    const QVector<Candidate> *find(QStringView word) const
+
+    // Lays the loaded words out for lookups; no word is added after.
+    void freeze()
     {
-        const auto it = m_entries.find(hashOf(word));
-        if (it == m_entries.end())
+        size_t characters = 0, candidates = 0;
+        for (const auto &[word, list] : m_loading) {
+            characters += size_t(word.size());
+            candidates += list.size();
+            for (const Loaded &c : list)
+                characters += size_t(c.reading.size());
+        }
+        m_characters.reserve(characters); // no reallocation: the views below point into it
+        m_candidates.reserve(candidates);
+        size_t slots = 1024;
+        while (slots < m_loading.size() * 2)
+            slots *= 2;
+        m_slots.assign(slots, Slot());
+        for (const QString *word : m_order) {
+            const std::vector<Loaded> &list = m_loading.at(*word);
+            Slot entry;
+            entry.hash = hashOf(*word);
+            entry.word = append(*word);
+            entry.candidates.first = m_candidates.data() + m_candidates.size();
+            for (const Loaded &c : list)
+                m_candidates.push_back({append(c.reading), c.roles, c.rank});
+            entry.candidates.last = m_candidates.data() + m_candidates.size();
+            size_t i = entry.hash & (slots - 1);
+            while (!m_slots[i].word.isNull())
+                i = (i + 1) & (slots - 1);
+            m_slots[i] = entry;
+        }
+        m_size = qsizetype(m_loading.size());
+        m_loading.clear();
+        m_order.clear();
+    }
+
+    const Candidates *find(QStringView word) const
+    {
+        if (m_slots.empty())
             return nullptr;
-        if (it->second.word == word)
-            return &it->second.candidates;
-        const auto other = m_collisions.constFind(QString::fromRawData(word.data(), word.size()));
-        return other == m_collisions.constEnd() ? nullptr : &*other;
+        const quint64 hash = hashOf(word);
+        for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Slot &slot = m_slots[i];
+            if (slot.word.isNull())
+                return nullptr;
+            if (slot.hash == hash && slot.word == word)
+                return &slot.candidates;
+        }
     }
-    qsizetype size() const { return qsizetype(m_entries.size()) + m_collisions.size(); }
+    qsizetype size() const { return m_size; }
 
 private:
+    struct Loaded {
+        QString reading;
+        unsigned char roles;
+        int rank;
+    };
+    struct Slot {
+        quint64 hash = 0;
+        QStringView word; // null for an empty slot
+        Candidates candidates;
+    };
     static quint64 hashOf(QStringView word)
     {
         quint64 h = 14695981039346656037ULL;
@@ -133,14 +191,21 @@ private:
             h ^= c.unicode();
             h *= 1099511628211ULL;
         }
-        return h;
+        return h ^ (h >> 29); // the slot comes from the low bits, which FNV mixes least
     }
-    struct Entry {
-        QString word;
-        QVector<Candidate> candidates;
-    };
-    std::unordered_map<quint64, Entry> m_entries;
-    QHash<QString, QVector<Candidate>> m_collisions;
+    QStringView append(const QString &text)
+    {
+        const char16_t *at = m_characters.data() + m_characters.size();
+        m_characters.append(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+        return QStringView(at, text.size());
+    }
+
+    std::unordered_map<QString, std::vector<Loaded>> m_loading; // while the dictionary is read
+    std::vector<const QString *> m_order;                        // its words in the order first read
+    std::u16string m_characters;
+    std::vector<Candidate> m_candidates;
+    std::vector<Slot> m_slots; // a power of two, at most half full
+    qsizetype m_size = 0;
 };
 
 // One word of MeCab's analysis: where it stands in the text (UTF-16 positions) and where its reading
@@ -150,6 +215,7 @@ struct Word {
     int readingBegin = 0, readingEnd = 0;
     bool person = false; // a personal name (名詞,固有名詞,人名)
     bool family = false; // a family name (…,人名,姓)
+    bool given = false;  // a given name (…,人名,名)
 };
 
 // Fields 2, 3 and 7 of a MeCab feature string ("名詞,固有名詞,人名,姓,*,*,山田,ヤマダ,ヤマダ"): the kind of
@@ -178,6 +244,25 @@ Features featuresOf(const char *feature)
         start = p + 1;
     }
     return f;
+}
+
+void appendUtf8(std::string &out, char32_t u)
+{
+    if (u < 0x80) {
+        out += char(u);
+    } else if (u < 0x800) {
+        out += char(0xC0 | (u >> 6));
+        out += char(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += char(0xE0 | (u >> 12));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    } else {
+        out += char(0xF0 | (u >> 18));
+        out += char(0x80 | ((u >> 12) & 0x3F));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    }
 }
 
 // Appends UTF-8 text as UTF-16, hiragana as katakana.
@@ -311,6 +396,7 @@ struct ReadingService::Impl {
     mutable std::vector<Word> words; // MeCab's words
     mutable QString kana;            // their readings one after the other (full-width katakana)
     mutable QString out;             // the reading being built (full-width katakana)
+    mutable QString half;            // the same in half-width katakana
 
     bool available() const
     {
@@ -326,7 +412,7 @@ struct ReadingService::Impl {
     // anything else.
     void analyse(const QString &name) const
     {
-        text.clear();
+        text.resize(0); // resize, not clear(): clear() frees the buffer
         for (QChar c : name) {
             if (!isBlank(c))
                 text += c;
@@ -335,9 +421,6 @@ struct ReadingService::Impl {
         }
         if (!text.isEmpty() && text.back() == QLatin1Char(' '))
             text.chop(1);
-        words.clear();
-        kana.clear();
-#if BIKE_HAVE_MECAB
         utf8.clear();
         charAt.clear();
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -348,24 +431,70 @@ struct ReadingService::Impl {
                 ++i;
             }
             const size_t before = utf8.size();
-            if (u < 0x80) {
-                utf8 += char(u);
-            } else if (u < 0x800) {
-                utf8 += char(0xC0 | (u >> 6));
-                utf8 += char(0x80 | (u & 0x3F));
-            } else if (u < 0x10000) {
-                utf8 += char(0xE0 | (u >> 12));
-                utf8 += char(0x80 | ((u >> 6) & 0x3F));
-                utf8 += char(0x80 | (u & 0x3F));
-            } else {
-                utf8 += char(0xF0 | (u >> 18));
-                utf8 += char(0x80 | ((u >> 12) & 0x3F));
-                utf8 += char(0x80 | ((u >> 6) & 0x3F));
-                utf8 += char(0x80 | (u & 0x3F));
-            }
+            appendUtf8(utf8, u);
             charAt.insert(charAt.end(), utf8.size() - before, position);
         }
         charAt.push_back(int(text.size()));
+        tag();
+    }
+
+    // The same for a name in UTF-8, which goes to MeCab as it is, without a round trip through UTF-16.
+    // Bytes that are no UTF-8 are left out.
+    void analyseUtf8(std::string_view name) const
+    {
+        text.resize(0);
+        utf8.clear();
+        charAt.clear();
+        bool blank = false; // blanks seen since the last character
+        const auto *p = reinterpret_cast<const unsigned char *>(name.data());
+        const auto *e = p + name.size();
+        while (p < e) {
+            char32_t u;
+            int length;
+            if (*p < 0x80) {
+                u = *p, length = 1;
+            } else if ((*p & 0xE0) == 0xC0 && e - p >= 2) {
+                u = char32_t(*p & 0x1F) << 6 | (p[1] & 0x3F), length = 2;
+            } else if ((*p & 0xF0) == 0xE0 && e - p >= 3) {
+                u = char32_t(*p & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F), length = 3;
+            } else if ((*p & 0xF8) == 0xF0 && e - p >= 4) {
+                u = char32_t(*p & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+                length = 4;
+            } else {
+                ++p;
+                continue;
+            }
+            if (u == ' ' || u == '\t' || u == 0x3000) {
+                blank = true;
+                p += length;
+                continue;
+            }
+            if (blank && !text.isEmpty()) {
+                utf8 += ' ';
+                charAt.push_back(int(text.size()));
+                text += QLatin1Char(' ');
+            }
+            blank = false;
+            utf8.append(reinterpret_cast<const char *>(p), size_t(length));
+            charAt.insert(charAt.end(), size_t(length), int(text.size()));
+            if (u > 0xFFFF) {
+                text += QChar::highSurrogate(u);
+                text += QChar::lowSurrogate(u);
+            } else {
+                text += QChar(char16_t(u));
+            }
+            p += length;
+        }
+        charAt.push_back(int(text.size()));
+        tag();
+    }
+
+    // MeCab's analysis of `utf8` into `words` and `kana`.
+    void tag() const
+    {
+        words.clear();
+        kana.resize(0);
+#if BIKE_HAVE_MECAB
         if (!tagger || utf8.empty())
             return;
         for (const mecab_node_t *node = mecab_sparse_tonode2(tagger, utf8.data(), utf8.size()); node; node = node->next) {
@@ -390,6 +519,7 @@ struct ReadingService::Impl {
             w.readingEnd = int(kana.size());
             w.person = features.kind == "人名";
             w.family = w.person && features.nameKind == "姓";
+            w.given = w.person && features.nameKind == "名";
             words.push_back(w);
         }
 #endif
@@ -397,7 +527,8 @@ struct ReadingService::Impl {
 
     // MeCab's reading of text[begin, end): empty when no word begins at begin or ends at end (the
     // analysis divided the name elsewhere). `single` tells whether one personal name covers it.
-    QStringView mecabReading(int begin, int end, bool *single = nullptr, bool *found = nullptr) const
+    QStringView mecabReading(int begin, int end, bool *single = nullptr, bool *found = nullptr,
+                             bool *given = nullptr) const
     {
         int first = -1, last = -1;
         for (int i = 0; i < int(words.size()); ++i) {
@@ -409,6 +540,8 @@ struct ReadingService::Impl {
         const bool ok = first >= 0 && last >= first;
         if (single)
             *single = ok && first == last && words[first].person;
+        if (given)
+            *given = ok && first == last && words[first].given;
         if (found)
             *found = ok;
         if (!ok)
@@ -416,7 +549,7 @@ struct ReadingService::Impl {
         return QStringView(kana).mid(words[first].readingBegin, words[last].readingEnd - words[first].readingBegin);
     }
 
-    const QVector<Candidate> *candidates(QStringView word) const
+    const Candidates *candidates(QStringView word) const
     {
         return names.find(word);
     }
@@ -424,18 +557,20 @@ struct ReadingService::Impl {
     // The reading of one half of a name, text[begin, end), whose candidates in the name dictionary are
     // `list` (null for none): the candidates in that role first, among them the one MeCab agrees with,
     // else the most frequent; MeCab alone for names the dictionary does not hold.
-    QStringView partReading(int begin, int end, unsigned char role, const QVector<Candidate> *list) const
+    QStringView partReading(int begin, int end, unsigned char role, const Candidates *list) const
     {
-        bool person = false;
-        const QStringView mecab = mecabReading(begin, end, &person);
+        bool person = false, given = false;
+        const QStringView mecab = mecabReading(begin, end, &person, nullptr, &given);
         if (!list)
             return mecab;
         const Candidate *best = nullptr;
         long bestScore = 0;
         for (const Candidate &c : *list) {
             long score = (c.roles == role ? 300 : (c.roles & role) ? 200 : 0) - c.rank;
-            if (!mecab.isEmpty() && c.reading == mecab) // MeCab's word costs rank the common family readings well
-                score += role == Family ? 1000 : person ? 400 : 100;
+            // MeCab's word costs rank the common family readings well; a reading it gives as a given name
+            // says nothing of the family name (安彦 ヤスヒコ, not アビコ).
+            if (!mecab.isEmpty() && c.reading == mecab)
+                score += role == Family ? (given ? 0 : 1000) : person ? 400 : 100;
             if (!best || score > bestScore) {
                 best = &c;
                 bestScore = score;
@@ -449,7 +584,7 @@ struct ReadingService::Impl {
         return partReading(begin, end, role, candidates(QStringView(text).mid(begin, end - begin)));
     }
 
-    static bool hasRole(const QVector<Candidate> *list, unsigned char role)
+    static bool hasRole(const Candidates *list, unsigned char role)
     {
         if (list)
             for (const Candidate &c : *list)
@@ -463,7 +598,7 @@ struct ReadingService::Impl {
     // possible half is looked up once; the chosen halves' candidates are returned.
     struct Division {
         int at = -1;
-        const QVector<Candidate> *family = nullptr, *given = nullptr;
+        const Candidates *family = nullptr, *given = nullptr;
     };
     // MeCab's own division counts too: where its first word is a family name (長谷川|端, not 長谷|川端).
     Division divide(QStringView name) const
@@ -475,10 +610,10 @@ struct ReadingService::Impl {
         for (int k : order) {
             if (k >= name.size())
                 continue;
-            const QVector<Candidate> *family = candidates(name.left(k));
+            const Candidates *family = candidates(name.left(k));
             if (!family)
                 continue; // the most a division without a known family name scores is 3
-            const QVector<Candidate> *given = candidates(name.mid(k));
+            const Candidates *given = candidates(name.mid(k));
             int score = k == mecabFamilyEnd ? 2 : 0;
             if (hasRole(family, Family))
                 score += family->constFirst().roles == Given ? 1 : 3;
@@ -489,6 +624,8 @@ struct ReadingService::Impl {
             if (score > bestScore) {
                 best = {k, family, given};
                 bestScore = score;
+                if (score == 8) // the most a division scores: no later one can beat it
+                    break;
             }
         }
         return bestScore >= 4 ? best : Division{};
@@ -498,7 +635,7 @@ struct ReadingService::Impl {
     // reading in `out` (-1 when no family name was told apart).
     int read() const
     {
-        out.clear();
+        out.resize(0);
         int familyEnd = -1;
         const qsizetype space = text.indexOf(QLatin1Char(' '));
         if (space > 0 && text.indexOf(QLatin1Char(' '), space + 1) < 0) {
@@ -525,7 +662,7 @@ struct ReadingService::Impl {
                 out += partReading(k, int(text.size()), Given);
                 return familyEnd;
             }
-            if (const QVector<Candidate> *whole = candidates(text)) { // a name the dictionary holds whole
+            if (const Candidates *whole = candidates(text)) { // a name the dictionary holds whole
                 out += whole->constFirst().reading;
                 return -1;
             }
@@ -587,6 +724,7 @@ ReadingService::ReadingService(const Paths &paths) : d(std::make_unique<Impl>())
             continue;
         addLine(d->names, decoder.decode(bytes));
     }
+    d->names.freeze();
 }
 
 ReadingService::~ReadingService()
@@ -629,6 +767,28 @@ QString ReadingService::readingOf(const QString &name, int maxBytes) const
     reading.reserve(d->out.size() * 2);
     cp932::appendHalfWidthKatakana(reading, d->out);
     return maxBytes < 0 ? reading : cp932::cut(reading, maxBytes);
+}
+
+bool ReadingService::appendUtf8ReadingOf(std::string_view name, std::string &out) const
+{
+    if (!d->available())
+        return false;
+    QMutexLocker lock(&d->mutex);
+    d->analyseUtf8(name);
+    d->read();
+    d->half.resize(0);
+    cp932::appendHalfWidthKatakana(d->half, d->out);
+    if (d->half.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < d->half.size(); ++i) {
+        char32_t u = d->half.at(i).unicode();
+        if (d->half.at(i).isHighSurrogate() && i + 1 < d->half.size() && d->half.at(i + 1).isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(d->half.at(i), d->half.at(i + 1));
+            ++i;
+        }
+        appendUtf8(out, u);
+    }
+    return true;
 }
 
 QString ReadingService::familyReadingOf(const QString &name) const

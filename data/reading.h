@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 // Readings (フリガナ) of names without an input method: MeCab with its IPA dictionary reads the words,
 // and a dictionary of personal names (SKK-JISYO.jinmei: family names and given names with their readings,
@@ -44,6 +46,9 @@ public:
     // character (no cut when maxBytes < 0). A space between family and given name stays a space.
     // Empty when the service is unavailable or the text has no reading.
     QString readingOf(const QString &name, int maxBytes = -1) const;
+    // The same for a name in UTF-8, appended to `out` in UTF-8, uncut: false when there is none. For filling
+    // many records, where the names come from the database and the readings go back to it.
+    bool appendUtf8ReadingOf(std::string_view name, std::string &out) const;
     // The reading of the family name alone, as readingOf reads it within the whole name (for measuring).
     QString familyReadingOf(const QString &name) const;
     // The reading of ordinary text by MeCab alone, without the name dictionary (half-width katakana).

@@ -69,6 +69,9 @@ const char16_t kFullPunct[] = u"。「」、・゛゜";
 struct KanaTables {
     QHash<char16_t, char16_t> halfToFull;
     QHash<char16_t, QString> fullToHalf;
+    // The katakana block U+30A0..U+30FF, where readings spend their characters, without a hash lookup:
+    // one or two half-width characters, none where the block has no half-width form.
+    char16_t katakana[0x60][2] = {};
 };
 
 const KanaTables &tables()
@@ -98,6 +101,10 @@ const KanaTables &tables()
         k.fullToHalf.insert(u'ヵ', QStringLiteral("ｶ"));
         k.fullToHalf.insert(u'ヶ', QStringLiteral("ｹ"));
         k.fullToHalf.insert(u'　', QStringLiteral(" "));
+        for (auto it = k.fullToHalf.cbegin(); it != k.fullToHalf.cend(); ++it)
+            if (it.key() >= 0x30A0 && it.key() <= 0x30FF)
+                for (qsizetype i = 0; i < it.value().size() && i < 2; ++i)
+                    k.katakana[it.key() - 0x30A0][i] = it.value().at(i).unicode();
         return k;
     }();
     return t;
@@ -159,6 +166,13 @@ void appendHalfWidthKatakana(QString &out, QStringView text)
         char16_t u = c.unicode();
         if ((u >= 0x3041 && u <= 0x3096) || u == 0x309D || u == 0x309E)
             u = char16_t(u + 0x60); // hiragana as katakana
+        if (u >= 0x30A0 && u <= 0x30FF && t.katakana[u - 0x30A0][0]) {
+            const char16_t *half = t.katakana[u - 0x30A0];
+            out += QChar(half[0]);
+            if (half[1])
+                out += QChar(half[1]);
+            continue;
+        }
         auto it = t.fullToHalf.constFind(u);
         if (it == t.fullToHalf.constEnd())
             out += QChar(u);

@@ -1,7 +1,8 @@
 // Readings for 100,000 names, beside the mecab command on the same names:
-//   Fill_Ours      the empty readings of 100,000 customers filled in one transaction (read, read the
-//                  names, write), as the tools command does it
+//   Fill_Ours      the empty readings of 100,000 customers filled in one transaction, as the tools
+//                  command does it (one UPDATE per table that reads each name as SQLite writes the record)
 //   Read_Ours      the readings of the same names without the database
+//   Mecab_Library  MeCab's library alone in this process on the same names (the floor of the two above)
 //   Mecab_Command  `mecab` with the IPA dictionary over a file of the same names, one a line
 // The names are the measured set's full names (names.tsv), repeated. The ratios of the medians are
 // printed at the end (run with --benchmark_repetitions=5).
@@ -18,6 +19,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#if BIKE_HAVE_MECAB
+#include <mecab.h>
+#endif
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -93,6 +97,31 @@ void Fill_Ours(benchmark::State &state)
     state.counters["filled"] = filled;
 }
 
+#if BIKE_HAVE_MECAB
+// MeCab's library in this process over the same names, each word's features touched: the part of our
+// time that is MeCab's own analysis, and the floor of any reading built on it.
+void Mecab_Library(benchmark::State &state)
+{
+    QByteArrayList args = {"bike", "-r", "/dev/null", "-d", QFile::encodeName(ReadingService::standardPaths().mecabDictionary)};
+    std::vector<char *> argv;
+    for (QByteArray &arg : args)
+        argv.push_back(arg.data());
+    mecab_t *tagger = mecab_new(int(argv.size()), argv.data());
+    std::vector<std::string> utf8;
+    for (const QString &name : names())
+        utf8.push_back(name.toStdString());
+    for (auto _ : state) {
+        size_t sum = 0;
+        for (const std::string &name : utf8)
+            for (const mecab_node_t *node = mecab_sparse_tonode2(tagger, name.data(), name.size()); node; node = node->next)
+                sum += size_t(node->feature[0]);
+        benchmark::DoNotOptimize(sum);
+    }
+    mecab_destroy(tagger);
+}
+BENCHMARK(Mecab_Library)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+#endif
+
 void Read_Ours(benchmark::State &state)
 {
     const ReadingService &readings = ReadingService::shared();
@@ -167,7 +196,7 @@ int main(int argc, char *argv[])
         return it == times.end() ? 0.0 : it->second;
     };
     std::printf("\n%d names; ratios of the medians (real time, processor time)\n", int(names().size()));
-    for (const char *ours : {"Fill_Ours", "Read_Ours"})
+    for (const char *ours : {"Fill_Ours", "Read_Ours", "Mecab_Library"})
         if (time(reporter.times, "Mecab_Command") > 0 && time(reporter.cpuTimes, "Mecab_Command") > 0)
             std::printf("%-10s / Mecab_Command = %.2f real, %.2f processor\n", ours,
                         time(reporter.times, ours) / time(reporter.times, "Mecab_Command"),

@@ -36,10 +36,16 @@ TEST(ReadingService, ReadsPersonalNamesInHalfWidthKatakana)
         {"株式会社浜松モータース", "ｶﾌﾞｼｷｶﾞｲｼｬﾊﾏﾏﾂﾓｰﾀｰｽ"}, // not a person: words
         {"Tanaka", "Tanaka"},                                // Latin letters stay as they are
         {"ヤマハ発動機 浜松 営業所", "ﾔﾏﾊﾊﾂﾄﾞｳｷ ﾊﾏﾏﾂ ｴｲｷﾞｮｳｼｮ"}, // three words keep their spaces
+        {"\t山田  \u3000太郎\u3000", "ﾔﾏﾀﾞ ﾀﾛｳ"}, // a run of mixed blanks is one space
         {"", ""},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(service().readingOf(QString::fromUtf8(c.name)), QString::fromUtf8(c.reading)) << c.name;
+        // Names from the database are read in UTF-8 alike.
+        std::string utf8 = "+";
+        EXPECT_EQ(service().appendUtf8ReadingOf(c.name, utf8), *c.reading != '\0') << c.name;
+        EXPECT_EQ(QString::fromStdString(utf8), QLatin1Char('+') + QString::fromUtf8(c.reading)) << c.name;
+    }
 }
 
 TEST(ReadingService, TellsTheFamilyNameApartWhereMeCabSeesOne)
