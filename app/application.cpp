@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "automatic.h"
+#include "automaticform.h"
 #include "bikemodule.h"
 #include "bikeregistform.h"
 #include "bikeprogramparts.h"
@@ -21,6 +23,7 @@
 #include "messages.h"
 #include "ownerform.h"
 #include "reading.h"
+#include "registry.h"
 #include "selectviewform.h"
 #include "singleinstance.h"
 #include "splashwindow.h"
@@ -115,6 +118,22 @@ int runBike(int argc, char *argv[])
         if (request.customerId != 0)
             return syaJyoForm->showCustomer(request.customerId, request.page);
         syaJyoForm->showAll();
+        return true;
+    });
+    // The automatic expiry processing shows its lists in the vehicle browser, which it frees afterwards
+    // (it is created again on next use).
+    Registry automaticRegistry;
+    AutomaticProcessing automatic(module, automaticRegistry, [&](const AutomaticProcessing::ExpiryList &list) {
+        if (!syaJyoForm)
+            syaJyoForm = std::make_unique<SyaJyoForm>(module, &mainForm);
+        syaJyoForm->showExpiryList(list.pageCaption, list.columnTitles);
+        syaJyoForm.reset();
+    });
+    mainForm.setAutomaticProcessing([&automatic] { automatic.run(QDate::currentDate()); });
+    // The settings of the automatic processing: a window for one use.
+    const windows::Registration automaticSettings(windows::Window::AutomaticSettings, [&mainForm](const windows::Request &) {
+        AutomaticForm form(QDate::currentDate(), &mainForm);
+        form.exec();
         return true;
     });
     // The customer search: created on first use and kept; it answers whether a customer was chosen.

@@ -1,7 +1,6 @@
 #include "mainform.h"
 #include "ui_mainform.h"
 
-#include "automatic.h"
 #include "commandguard.h"
 #include "errors.h"
 #include "help.h"
@@ -19,8 +18,11 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
+
+#include <utility>
 
 namespace {
 const QString kShopAlias = QStringLiteral("Vova");
@@ -52,7 +54,6 @@ MainForm::MainForm(ProgramParts &parts, QWidget *parent)
     m_automaticTimer.setSingleShot(true);
     m_automaticTimer.setInterval(500);
     connect(&m_automaticTimer, &QTimer::timeout, this, guarded([this] { AutoTimerTimer(); }));
-    m_automaticProcessing = [this] { runAutomaticProcessing(this); };
 
     // A fixed-size window in the middle of the screen.
     adjustSize();
@@ -108,6 +109,10 @@ void MainForm::FormActivate()
     if (!m_registry)
         m_registry = std::make_unique<Registry>();
     if (m_registry->sectionExists(QStringLiteral("Automatic"))) {
+        // The processing's own windows (a list, a question) give the main window back its activation:
+        // that is no new activation, neither while it runs nor just after it.
+        if (m_automaticRunning || std::exchange(m_returnFromProcessing, false))
+            return;
         m_automaticTimer.start();
         return;
     }
@@ -136,15 +141,28 @@ void MainForm::writeFirstStartDefaults(Registry &registry, const QDate &today, c
 void MainForm::AutoTimerTimer()
 {
     m_automaticTimer.stop();
-    if (m_automaticProcessing)
-        m_automaticProcessing();
+    if (m_automaticRunning || !m_automaticProcessing)
+        return;
+    m_automaticRunning = true;
+    m_deactivatedWhileRunning = false;
+    const auto finished = qScopeGuard([this] {
+        m_automaticRunning = false;
+        m_automaticTimer.stop();
+        // When its last window has just closed, the activation that follows still belongs to it.
+        m_returnFromProcessing = m_deactivatedWhileRunning && !isActiveWindow();
+    });
+    m_automaticProcessing();
 }
 
 void MainForm::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
         runGuarded([this] { FormActivate(); });
+    else if (m_automaticRunning)
+        m_deactivatedWhileRunning = true; // the processing shows a window of its own
 }
 
 void MainForm::keyPressEvent(QKeyEvent *event)

@@ -37,7 +37,9 @@ public:
     void showDataSet(bool sample);
 
     ModuleLauncher &moduleLauncher() { return m_launcher; }
-    // The processing that the activation timer runs (tests replace it).
+    // The automatic processing that the activation timer runs (the program start sets it). It never
+    // runs twice at once: activations while it runs, and the one that returns from its last window,
+    // start nothing.
     void setAutomaticProcessing(std::function<void()> processing) { m_automaticProcessing = std::move(processing); }
     QTimer &automaticTimer() { return m_automaticTimer; }
 
@@ -80,4 +82,7 @@ private:
     QTimer m_automaticTimer;
     std::function<void()> m_automaticProcessing;
     bool m_sampleData = false;
+    bool m_automaticRunning = false;
+    bool m_deactivatedWhileRunning = false;
+    bool m_returnFromProcessing = false;
 };

@@ -402,6 +402,27 @@ void SyaJyoForm::selectionWindowClosed(SelectionWindow)
         item->setChecked(false);
 }
 
+void SyaJyoForm::showExpiryList(const QString &pageCaption, const QStringList &columnTitles)
+{
+    showSelection(pageCaption);
+    ui->DBGrid4->setColumnTitles(columnTitles);
+    m_changingPage = true;
+    for (Page page : {Page::Gen, Page::Jiten, Page::Kentuki})
+        ui->PageControl1->setTabVisible(pageIndex(page), false);
+    m_changingPage = false;
+    setWindowTitle(QStringLiteral("自動処理の実行"));
+    if (parentWidget() != m_home)
+        setParent(m_home, windowFlags() | Qt::Window);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    connect(this, &SyaJyoForm::hidden, &loop, &QEventLoop::quit);
+    loop.exec();
+    setWindowTitle(caption());
+}
+
 void SyaJyoForm::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);

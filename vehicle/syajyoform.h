@@ -58,6 +58,9 @@ public:
     DBGrid *selectionGrid() const override;
     void selectionWindowClosed(SelectionWindow window) override;
     void openSelectionWindow(SelectionWindow) override {}
+    // An automatic expiry list: the selection page alone, on SyasekiQuery (open), its columns titled as
+    // given, under the caption "自動処理の実行"; modal, returns when the window is closed.
+    void showExpiryList(const QString &pageCaption, const QStringList &columnTitles);
 
     Page page() const { return m_page; }
     db::Table *currentTable() const { return m_currentTable; }

@@ -106,6 +106,38 @@ TEST_F(MainFormTest, FirstActivationWritesTheDefaultsAndTheNextRunsTheProcessing
     EXPECT_FALSE(form.automaticTimer().isActive());
 }
 
+TEST_F(MainFormTest, TheProcessingNeverReentersItselfAndComesBackAtTheNextActivation)
+{
+    activate(form); // the first start writes the defaults
+    QWidget other;
+    int depth = 0;
+    int deepest = 0;
+    form.setAutomaticProcessing([&] {
+        ++processingRuns;
+        deepest = std::max(deepest, ++depth);
+        // Its own list and question take the activation and give it back while it runs.
+        activate(other);
+        activate(form);
+        QTest::qWait(700);
+        activate(other); // its last window is still up when it returns
+        --depth;
+    });
+    activate(other);
+    activate(form);
+    QTest::qWait(700);
+    EXPECT_EQ(processingRuns, 1);
+    EXPECT_EQ(deepest, 1);
+
+    activate(form); // back from the processing's last window: no new activation
+    QTest::qWait(700);
+    EXPECT_EQ(processingRuns, 1);
+
+    activate(other); // the next activation runs it again (a declined list is offered again)
+    activate(form);
+    QTest::qWait(700);
+    EXPECT_EQ(processingRuns, 2);
+}
+
 TEST_F(MainFormTest, SwitchingToTheSampleDataAndBackChangesCaptionAndMenu)
 {
     EXPECT_EQ(form.windowTitle(), "バイク顧客管理システム");
