@@ -13,6 +13,7 @@
 #include "database.h"
 #include "messages.h"
 #include "registry.h"
+#include "table.h"
 
 #include <QApplication>
 #include <QDir>
@@ -182,9 +183,11 @@ int main(int argc, char *argv[])
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     // The medians when the runs were repeated (--benchmark_repetitions), else the single runs.
+    // (Names carry the iteration count: "Removal_Ours/iterations:3".)
     auto time = [](const std::map<std::string, double> &times, const std::string &name) {
-        auto it = times.find(name + "_median");
-        return it != times.end() ? it : times.find(name);
+        const std::string run = name + "/iterations:3";
+        auto it = times.find(run + "_median");
+        return it != times.end() ? it : times.find(run);
     };
     const auto x = time(reporter.times, "Removal_Ours");
     const auto y = time(reporter.times, "Removal_Raw");
