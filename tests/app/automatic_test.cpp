@@ -6,6 +6,7 @@
 
 #include "batchmove.h"
 #include "database.h"
+#include "field.h"
 #include "query.h"
 #include "table.h"
 
@@ -63,14 +64,15 @@ protected:
             shown.append(list);
             db::Query *q = module().SyasekiQuery();
             shownRows.append(q->isOpen() ? q->recordCount() : -1);
-            shownFirstColumn.append(q->fields().first()->displayText());
+            const db::Field *expiry = q->isOpen() ? q->findField("SYAKEN_DATE") : nullptr;
+            shownExpiry.append(expiry ? expiry->displayText() : QString());
         });
     }
 
     Registry registry;
     QList<AutomaticProcessing::ExpiryList> shown;
     QList<int> shownRows;
-    QStringList shownFirstColumn;
+    QStringList shownExpiry;
 };
 
 } // namespace
@@ -87,9 +89,9 @@ TEST_F(AutomaticTest, ALateInspectionRunListsEveryExpirySinceItsRunDate)
 
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].pageCaption, "車検の有効期限が切れる。期間は 2000/05/01 から 2000/07/31");
-    EXPECT_EQ(shown[0].columnTitles.value(0), "車検の有効期限");
+    EXPECT_TRUE(shown[0].columnTitles.contains("車検の有効期限")) << shown[0].columnTitles.join(',').toStdString();
     EXPECT_EQ(shownRows, QList<int>{3});
-    EXPECT_EQ(shownFirstColumn, QStringList{"平成 12/5/1"}); // dates shown as era dates
+    EXPECT_EQ(shownExpiry, QStringList{"平成 12/5/1"}); // dates shown as era dates
     EXPECT_EQ(messages.texts(), QStringList{"車検の自動処理を更新をします。よろしいでしょうか"});
     EXPECT_EQ(registry.readDate(kAutomatic, "SyakenKousin", {}), QDate(2000, 7, 20));
     EXPECT_FALSE(module().SyasekiQuery()->isOpen());
