@@ -151,9 +151,10 @@ int AutomaticProcessing::removeExpiredPolicies(const QDate &endedBefore)
 {
     db::Database &database = *m_module.Database1();
     // A query and a batch move of its own: the browser's selection stays as it is, and the print
-    // functions' batch move keeps copying into PrnTable.
+    // functions' batch move keeps copying into PrnTable. The certificate number is the table's key, so
+    // the rows are distinct without sorting them.
     db::Query expired(&database);
-    expired.setSql(QStringList{QStringLiteral("SELECT DISTINCT SHOUMEI_NO, SYARYOU_NO, SYATAI_NO, ID,"),
+    expired.setSql(QStringList{QStringLiteral("SELECT SHOUMEI_NO, SYARYOU_NO, SYATAI_NO, ID,"),
                                QStringLiteral(" HC_CODE, HOKEN_START, HOKEN_END, CONT_DATE "),
                                QStringLiteral("FROM \"Hoken.db\" WHERE(HOKEN_END < :LastDate)")});
     expired.setParamAsDate(QStringLiteral("LastDate"), endedBefore);
