@@ -2,6 +2,7 @@
 #include "ui_kokjyoform.h"
 
 #include "bikemodule.h"
+#include "browsercommands.h"
 #include "commandguard.h"
 #include "cp932.h"
 #include "eradate.h"
@@ -44,22 +45,6 @@ const QString kSelectionReadOnly =
 const QStringList kRelations = {QStringLiteral("妻"), QStringLiteral("祖父"), QStringLiteral("祖母"), QStringLiteral("息子"),
                                 QStringLiteral("父"), QStringLiteral("母"), QStringLiteral("娘")};
 constexpr int kFamilyNameColumn = 2;
-
-bool within(const QWidget *widget, const QWidget *container)
-{
-    return widget && (widget == container || container->isAncestorOf(widget));
-}
-
-bool isTypedCharacter(const QKeyEvent *event)
-{
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        return false;
-    if (event->key() == Qt::Key_Backspace)
-        return true;
-    return !event->text().isEmpty() && event->text().at(0).isPrint();
-}
 
 // Appends an input-method reading to the KANA field of the record, cut to the field's size.
 void appendReading(db::Dataset &dataset, const QString &reading)
@@ -163,28 +148,12 @@ void KokJyoForm::setUpGrids()
 
 void KokJyoForm::setUpMenus()
 {
-    // The key table handles these keys; the menus only show them.
-    const struct {
-        QAction *action;
-        QKeySequence keys;
-    } shown[] = {
-        {ui->EditItem, QKeySequence(Qt::Key_F9)},
-        {ui->SearchItem, QKeySequence(Qt::CTRL | Qt::Key_Z)},
-        {ui->FindNextItem, QKeySequence(Qt::Key_F3)},
-        {ui->PriorItem, QKeySequence(Qt::Key_F11)},
-        {ui->NextItem, QKeySequence(Qt::Key_F12)},
-        {ui->NextSetItem, QKeySequence(Qt::SHIFT | Qt::Key_F12)},
-        {ui->PriorSetItem, QKeySequence(Qt::SHIFT | Qt::Key_F11)},
-        {ui->FirstItem, QKeySequence(Qt::CTRL | Qt::Key_F11)},
-        {ui->LastItem, QKeySequence(Qt::CTRL | Qt::Key_F12)},
-        {ui->PopCopyItem, QKeySequence(Qt::CTRL | Qt::Key_D)},
-        {ui->PopSearchItem, QKeySequence(Qt::CTRL | Qt::Key_Z)},
-        {ui->PopFindNextItem, QKeySequence(Qt::Key_F3)},
-    };
-    for (const auto &s : shown) {
-        s.action->setShortcut(s.keys);
-        s.action->setShortcutContext(Qt::WidgetShortcut); // active only inside the menu itself
-    }
+    BrowserCommands::Items items{ui->SearchItem, ui->PopSearchItem, ui->FindNextItem, ui->PopFindNextItem,
+                                 ui->FilterItem, ui->PopFilterItem, ui->FieldFilterItem, ui->PopFieldFilterItem,
+                                 ui->PriorItem, ui->NextItem, ui->PriorSetItem, ui->NextSetItem, ui->FirstItem,
+                                 ui->LastItem, ui->PopCopyItem, ui->EditItem, QStringLiteral("ﾌｨﾙﾀ(&F).."), QStringLiteral("ﾌｨﾙﾀ(&F)..")};
+    m_commands = new BrowserCommands(this, m_kit, items, [this] { return workingDataset(); }, [this] { return grid(m_currentGrid); });
+    m_commands->setAfterFilter([this] { showWorkingPosition(); });
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
@@ -239,26 +208,7 @@ void KokJyoForm::wireHandlers()
     on(ui->EditItem, [this] { EditItemClick(); });
     on(ui->ViewItem, [this] { ViewItemClick(); });
     on(ui->PopCopyItem, [this] { CopyPreviousValue(); });
-    for (QAction *item : {ui->SearchItem, ui->PopSearchItem})
-        on(item, [this] { SearchItemClick(); });
-    for (QAction *item : {ui->FindNextItem, ui->PopFindNextItem})
-        on(item, [this] { FindNextItemClick(); });
-    for (QAction *item : {ui->FilterItem, ui->PopFilterItem})
-        on(item, [this] { FilterItemClick(); });
-    for (QAction *item : {ui->FieldFilterItem, ui->PopFieldFilterItem})
-        on(item, [this] { FieldFilterItemClick(); });
 
-    const struct {
-        QAction *action;
-        int key;
-        Qt::KeyboardModifiers modifiers;
-    } moves[] = {
-        {ui->PriorItem, Qt::Key_F11, Qt::NoModifier},       {ui->NextItem, Qt::Key_F12, Qt::NoModifier},
-        {ui->NextSetItem, Qt::Key_F12, Qt::ShiftModifier},  {ui->PriorSetItem, Qt::Key_F11, Qt::ShiftModifier},
-        {ui->FirstItem, Qt::Key_F11, Qt::ControlModifier},  {ui->LastItem, Qt::Key_F12, Qt::ControlModifier},
-    };
-    for (const auto &m : moves)
-        on(m.action, [this, key = m.key, modifiers = m.modifiers] { moveRecord(key, modifiers); });
 
     on(ui->HelpContentsItem, [] { help::showContext(helpContentsContext); });
     on(ui->HelpSearchItem, [] { help::showKeywordSearch(); });
@@ -309,7 +259,7 @@ void KokJyoForm::FormActivate()
 {
     forms::setActiveFormName(kKokJyoForm);
     DBGrid *current = grid(m_currentGrid);
-    if (!within(QApplication::focusWidget(), current))
+    if (!BrowserCommands::within(QApplication::focusWidget(), current))
         current->setFocus(Qt::ActiveWindowFocusReason);
 }
 
@@ -366,7 +316,7 @@ void KokJyoForm::FocusChanged(QWidget *old, QWidget *now)
                  {ui->DBGrid2, &KokJyoForm::DBGrid2Enter}};
     // A grid is entered when the focus comes from outside it (not from its own cell editor).
     for (const auto &g : grids) {
-        if (within(now, g.grid) && !within(old, g.grid))
+        if (BrowserCommands::within(now, g.grid) && !BrowserCommands::within(old, g.grid))
             runGuarded([&] { (this->*g.enter)(); });
     }
 }
@@ -419,31 +369,17 @@ bool KokJyoForm::FormKeyDown(QKeyEvent *event, QWidget *target)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (key == Qt::Key_F1 && modifiers == Qt::NoModifier) {
-        runGuarded([] { help::showContext(helpContext); });
+    if (m_commands->handleKey(event, helpContext, [this] { CopyPreviousValue(); }))
         return true;
-    }
-    if (key == Qt::Key_D && modifiers == Qt::ControlModifier) {
-        runGuarded([this] { CopyPreviousValue(); });
-        return true;
-    }
-    if (key == Qt::Key_Z && modifiers == Qt::ControlModifier) {
-        runGuarded([this] { SearchItemClick(); });
-        return true;
-    }
-    if (key == Qt::Key_F3 && ui->PopFindNextItem->isEnabled()) {
-        runGuarded([this] { FindNextItemClick(); });
-        return true;
-    }
     if (key == Qt::Key_F9 && m_currentGrid == Grid::Selection) {
         msg::info(kSelectionReadOnly);
         return true;
     }
-    if (isTypedCharacter(event)) {
+    if (BrowserCommands::isTypedCharacter(event)) {
         // The table behind the focused control: the customers in the customer grid, else the family.
-        const bool customerGrid = within(target, ui->DBGrid3);
+        const bool customerGrid = BrowserCommands::within(target, ui->DBGrid3);
         const db::Table *table = customerGrid ? m_module.KokyakuTable() : m_module.KazokuTable();
-        const bool editable = customerGrid || within(target, ui->DBGrid2);
+        const bool editable = customerGrid || BrowserCommands::within(target, ui->DBGrid2);
         if (!editable || !table->isEditing()) {
             msg::beep();
             m_kit->showStatus(0, customerGrid ? kCustomerGridPrompt : statustexts::notEditingPrompt());
@@ -452,29 +388,6 @@ bool KokJyoForm::FormKeyDown(QKeyEvent *event, QWidget *target)
         }
     }
     return false;
-}
-
-void KokJyoForm::moveRecord(int key, Qt::KeyboardModifiers modifiers)
-{
-    db::Dataset *dataset = kitTable().dataset;
-    if (!dataset || !dataset->isOpen())
-        return;
-    const int set = grid(m_currentGrid)->visibleRowCount();
-    if (key == Qt::Key_F11) {
-        if (modifiers == Qt::ControlModifier)
-            dataset->first();
-        else if (modifiers == Qt::ShiftModifier)
-            dataset->moveBy(-set);
-        else
-            dataset->prior();
-    } else {
-        if (modifiers == Qt::ControlModifier)
-            dataset->last();
-        else if (modifiers == Qt::ShiftModifier)
-            dataset->moveBy(set);
-        else
-            dataset->next();
-    }
 }
 
 // -------------------------------------------------------------------------------------- edit mode
@@ -836,51 +749,6 @@ void KokJyoForm::CopyPreviousValue()
 
 // --------------------------------------------------------------------------------- search, filters
 
-void KokJyoForm::SearchItemClick()
-{
-    switch (gridsearch::search(this, grid(m_currentGrid), *workingDataset())) {
-    case gridsearch::Outcome::Cancelled: return;
-    case gridsearch::Outcome::NotFound: setFindNextEnabled(false); return;
-    case gridsearch::Outcome::Found: break;
-    }
-    setFindNextEnabled(true);
-    m_kit->showStatus(0, QStringLiteral("次を検索なら[Ｆ３]を押して下さい"));
-}
-
-void KokJyoForm::FindNextItemClick()
-{
-    if (ui->PopFindNextItem->isEnabled() && !gridsearch::findNext(*workingDataset()))
-        setFindNextEnabled(false);
-}
-
-void KokJyoForm::FilterItemClick()
-{
-    setFilterItems(gridsearch::toggleCellFilter(grid(m_currentGrid), *workingDataset()));
-    showWorkingPosition();
-}
-
-void KokJyoForm::FieldFilterItemClick()
-{
-    setFilterItems(gridsearch::fieldFilter(this, grid(m_currentGrid), *workingDataset()));
-    showWorkingPosition();
-}
-
-void KokJyoForm::setFindNextEnabled(bool enabled)
-{
-    for (QAction *item : {ui->FindNextItem, ui->PopFindNextItem})
-        item->setEnabled(enabled);
-}
-
-void KokJyoForm::setFilterItems(bool filtered)
-{
-    for (QAction *item : {ui->FilterItem, ui->PopFilterItem}) {
-        item->setText(filtered ? QStringLiteral("ﾌｨﾙﾀ解除(&F)") : QStringLiteral("ﾌｨﾙﾀ(&F).."));
-        item->setChecked(filtered);
-    }
-    for (QAction *item : {ui->FieldFilterItem, ui->PopFieldFilterItem})
-        item->setEnabled(!filtered);
-}
-
 void KokJyoForm::showWorkingPosition()
 {
     db::Dataset *working = workingDataset();
@@ -921,8 +789,8 @@ void KokJyoForm::clearFilters()
             dataset->setFiltered(false);
         dataset->setFilter(QString());
     }
-    setFilterItems(false);
-    setFindNextEnabled(false);
+    m_commands->setFilterItems(false);
+    m_commands->setFindNextEnabled(false);
 }
 
 void KokJyoForm::hideEvent(QHideEvent *event)

@@ -12,6 +12,7 @@
 #include <memory>
 
 class BikeModule;
+class BrowserCommands;
 class DBGrid;
 class FormRegistration;
 class QAction;
@@ -119,19 +120,12 @@ private:
     void PrnButtonClick();
     void VersionItemClick();
     void CopyPreviousValue();
-    void SearchItemClick();
-    void FindNextItemClick();
-    void FilterItemClick();
-    void FieldFilterItemClick();
-    void moveRecord(int key, Qt::KeyboardModifiers modifiers);
 
     void showFamily(bool show);
     void updateEditItems();
     void setSelectionItems();
     // Switches every filter of the browser off and resets the filter and find-next items.
     void clearFilters();
-    void setFindNextEnabled(bool enabled);
-    void setFilterItems(bool filtered);
     // Panel 2 after the working dataset's rows changed: the position in the rows the user sees.
     void showWorkingPosition();
     bool closeQuery();
@@ -139,6 +133,7 @@ private:
     std::unique_ptr<Ui::KokJyoForm> ui;
     BikeModule &m_module;
     RecordFormKit *m_kit;
+    BrowserCommands *m_commands;
     std::unique_ptr<FormRegistration> m_registration;
     std::unique_ptr<RegistryPlacement> m_placement;
     QMenu *m_popup;

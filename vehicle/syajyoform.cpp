@@ -2,6 +2,7 @@
 #include "ui_syajyoform.h"
 
 #include "bikemodule.h"
+#include "browsercommands.h"
 #include "commandguard.h"
 #include "formregistration.h"
 #include "formsite.h"
@@ -37,22 +38,6 @@ const QString kSyaJyoForm = QStringLiteral("SyaJyoForm");
 const QString kPlacement = QStringLiteral("SyaJyoFormWinPlace1");
 const QString kTypingPrompt = QStringLiteral("編集モードではありません，編集モードにするには Editボタンか Ｆ９を押してください");
 const QString kNotRegistered = QStringLiteral("登録されていません、確認して下さい。");
-
-bool within(const QWidget *widget, const QWidget *container)
-{
-    return widget && (widget == container || container->isAncestorOf(widget));
-}
-
-bool isTypedCharacter(const QKeyEvent *event)
-{
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        return false;
-    if (event->key() == Qt::Key_Backspace)
-        return true;
-    return !event->text().isEmpty() && event->text().at(0).isPrint();
-}
 
 // The columns whose filter is taken on another field: the owner on the customer code, the maker's
 // lookups on the maker.
@@ -198,22 +183,13 @@ void SyaJyoForm::setUpGrids()
 
 void SyaJyoForm::setUpMenus()
 {
-    // The key table handles these keys; the menus only show them.
-    const struct {
-        QAction *action;
-        QKeySequence keys;
-    } shown[] = {
-        {ui->SearchItem, QKeySequence(Qt::CTRL | Qt::Key_Z)},     {ui->FindNextItem, QKeySequence(Qt::Key_F3)},
-        {ui->PriorItem, QKeySequence(Qt::Key_F11)},               {ui->NextItem, QKeySequence(Qt::Key_F12)},
-        {ui->NextSetItem, QKeySequence(Qt::SHIFT | Qt::Key_F12)}, {ui->PriorSetItem, QKeySequence(Qt::SHIFT | Qt::Key_F11)},
-        {ui->FirstItem, QKeySequence(Qt::CTRL | Qt::Key_F11)},    {ui->LastItem, QKeySequence(Qt::CTRL | Qt::Key_F12)},
-        {ui->PopCopyItem, QKeySequence(Qt::CTRL | Qt::Key_D)},    {ui->PopSearchItem, QKeySequence(Qt::CTRL | Qt::Key_Z)},
-        {ui->PopFindNextItem, QKeySequence(Qt::Key_F3)},
-    };
-    for (const auto &s : shown) {
-        s.action->setShortcut(s.keys);
-        s.action->setShortcutContext(Qt::WidgetShortcut); // active only inside the menu itself
-    }
+    BrowserCommands::Items items{ui->SearchItem, ui->PopSearchItem, ui->FindNextItem, ui->PopFindNextItem,
+                                 ui->FilterItem, ui->PopFilterItem, ui->FieldFilterItem, ui->PopFieldFilterItem,
+                                 ui->PriorItem, ui->NextItem, ui->PriorSetItem, ui->NextSetItem, ui->FirstItem,
+                                 ui->LastItem, ui->PopCopyItem, nullptr, QStringLiteral("ﾌｨﾙﾀ(&F)"), QStringLiteral("ﾌｨﾙﾀ")};
+    m_commands = new BrowserCommands(this, m_kit, items, [this] { return workingDataset(); }, [this] { return currentGrid(); });
+    m_commands->setFilterRedirect(filterFieldFor, &m_filterField, &m_filterValue);
+    m_commands->setAfterFilter([this] { m_kit->showCount(*workingDataset()); });
     auto *pages = new QActionGroup(this);
     for (QAction *item : {ui->GenItem, ui->JitenItem, ui->KentukiItem, ui->QueryItem})
         pages->addAction(item);
@@ -263,25 +239,6 @@ void SyaJyoForm::wireHandlers()
     on(ui->ViewItem, [this] { ViewItemClick(); });
     on(ui->SortItem, [this] { SortItemClick(); });
     on(ui->PopCopyItem, [this] { CopyPreviousValue(); });
-    for (QAction *item : {ui->SearchItem, ui->PopSearchItem})
-        on(item, [this] { SearchItemClick(); });
-    for (QAction *item : {ui->FindNextItem, ui->PopFindNextItem})
-        on(item, [this] { FindNextItemClick(); });
-    for (QAction *item : {ui->FilterItem, ui->PopFilterItem})
-        on(item, [this] { FilterItemClick(); });
-    for (QAction *item : {ui->FieldFilterItem, ui->PopFieldFilterItem})
-        on(item, [this] { FieldFilterItemClick(); });
-    const struct {
-        QAction *action;
-        int key;
-        Qt::KeyboardModifiers modifiers;
-    } moves[] = {
-        {ui->PriorItem, Qt::Key_F11, Qt::NoModifier},      {ui->NextItem, Qt::Key_F12, Qt::NoModifier},
-        {ui->NextSetItem, Qt::Key_F12, Qt::ShiftModifier}, {ui->PriorSetItem, Qt::Key_F11, Qt::ShiftModifier},
-        {ui->FirstItem, Qt::Key_F11, Qt::ControlModifier}, {ui->LastItem, Qt::Key_F12, Qt::ControlModifier},
-    };
-    for (const auto &m : moves)
-        on(m.action, [this, key = m.key, modifiers = m.modifiers] { moveRecord(key, modifiers); });
     on(ui->HelpContentsItem, [] { help::showContext(helpContext); });
     on(ui->HelpSearchItem, [] { help::showKeywordSearch(); });
     on(ui->VersionItem, [this] { VersionForm::showModal(this); });
@@ -352,7 +309,7 @@ bool SyaJyoForm::showCustomer(qint32 customerId, windows::VehiclePage page)
                      : page == windows::VehiclePage::Kentuki ? Page::Kentuki
                                                                : Page::Gen;
     showPage(shown);
-    setFilterItems(true);
+    m_commands->setFilterItems(true);
     return true;
 }
 
@@ -441,7 +398,7 @@ void SyaJyoForm::FormActivate()
         m_kit->showCount(*m_currentTable);
     forms::setActiveFormName(kSyaJyoForm);
     DBGrid *current = currentGrid();
-    if (!within(QApplication::focusWidget(), current))
+    if (!BrowserCommands::within(QApplication::focusWidget(), current))
         current->setFocus(Qt::ActiveWindowFocusReason);
 }
 
@@ -571,7 +528,7 @@ void SyaJyoForm::setUpPage(Page page)
 {
     m_page = page;
     ui->DBNavigator1->setDataSource(dataSource(page));
-    setFindNextEnabled(false);
+    m_commands->setFindNextEnabled(false);
     if (page == Page::Query) {
         db::Query *selection = m_module.SyasekiQuery();
         setInsuranceEnabled(selection->isOpen() && selection->findField(QStringLiteral("SYARYOU_NO")));
@@ -581,7 +538,7 @@ void SyaJyoForm::setUpPage(Page page)
         ui->QueryItem->setChecked(true);
         if (selection->isOpen())
             m_kit->showCount(*selection);
-        setFilterItems(selection->isFiltered());
+        m_commands->setFilterItems(selection->isFiltered());
         return;
     }
     m_currentTable = table(page);
@@ -607,7 +564,7 @@ void SyaJyoForm::refreshModeAndMenus()
     }
     ui->EditItem->setChecked(editing);
     ui->ViewItem->setChecked(!editing);
-    setFilterItems(workingDataset()->isFiltered());
+    m_commands->setFilterItems(workingDataset()->isFiltered());
     const bool sorted = ui->SortItem->isChecked();
     ui->SortItem->setText(sorted ? QStringLiteral("車体番号順に並び替え(&S)") : QStringLiteral("顧客順に並び替え(&S)"));
 }
@@ -637,60 +594,23 @@ bool SyaJyoForm::FormKeyDown(QKeyEvent *event, QWidget *target)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (key == Qt::Key_F1 && modifiers == Qt::NoModifier) {
-        runGuarded([] { help::showContext(helpContext); });
+    if (m_commands->handleKey(event, helpContext, [this] { CopyPreviousValue(); }))
         return true;
-    }
     if (key == Qt::Key_Tab && modifiers == Qt::ControlModifier) {
         runGuarded([this] { nextPage(); });
-        return true;
-    }
-    if (key == Qt::Key_D && modifiers == Qt::ControlModifier) {
-        runGuarded([this] { CopyPreviousValue(); });
-        return true;
-    }
-    if (key == Qt::Key_Z && modifiers == Qt::ControlModifier) {
-        runGuarded([this] { SearchItemClick(); });
-        return true;
-    }
-    if (key == Qt::Key_F3 && ui->PopFindNextItem->isEnabled()) {
-        runGuarded([this] { FindNextItemClick(); });
         return true;
     }
     if (key == Qt::Key_F9 && m_page == Page::Query) {
         msg::info(QStringLiteral("書き込み禁止です、編集はできません"));
         return true;
     }
-    if (isTypedCharacter(event) && (m_page == Page::Query || !m_currentTable->isEditing())) {
+    if (BrowserCommands::isTypedCharacter(event) && (m_page == Page::Query || !m_currentTable->isEditing())) {
         msg::beep();
         m_kit->showStatus(0, kTypingPrompt);
         FocusManager::turnIntoEscape(target);
         return true;
     }
     return false;
-}
-
-void SyaJyoForm::moveRecord(int key, Qt::KeyboardModifiers modifiers)
-{
-    db::Dataset *dataset = workingDataset();
-    if (!dataset || !dataset->isOpen())
-        return;
-    const int set = currentGrid()->visibleRowCount();
-    if (key == Qt::Key_F11) {
-        if (modifiers == Qt::ControlModifier)
-            dataset->first();
-        else if (modifiers == Qt::ShiftModifier)
-            dataset->moveBy(-set);
-        else
-            dataset->prior();
-    } else {
-        if (modifiers == Qt::ControlModifier)
-            dataset->last();
-        else if (modifiers == Qt::ShiftModifier)
-            dataset->moveBy(set);
-        else
-            dataset->next();
-    }
 }
 
 // -------------------------------------------------------------------------------------- edit mode
@@ -930,51 +850,6 @@ void SyaJyoForm::PrnButtonClick()
 
 // --------------------------------------------------------------------------------- search, filters
 
-void SyaJyoForm::SearchItemClick()
-{
-    switch (gridsearch::search(this, currentGrid(), *workingDataset())) {
-    case gridsearch::Outcome::Cancelled: return;
-    case gridsearch::Outcome::NotFound: setFindNextEnabled(false); return;
-    case gridsearch::Outcome::Found: break;
-    }
-    setFindNextEnabled(true);
-    m_kit->showStatus(0, QStringLiteral("次を検索なら[Ｆ３]を押して下さい"));
-}
-
-void SyaJyoForm::FindNextItemClick()
-{
-    if (ui->PopFindNextItem->isEnabled() && !gridsearch::findNext(*workingDataset()))
-        setFindNextEnabled(false);
-}
-
-void SyaJyoForm::FilterItemClick()
-{
-    setFilterItems(gridsearch::toggleCellFilter(currentGrid(), *workingDataset(), filterFieldFor, &m_filterField, &m_filterValue));
-    m_kit->showCount(*workingDataset());
-}
-
-void SyaJyoForm::FieldFilterItemClick()
-{
-    setFilterItems(gridsearch::fieldFilter(this, currentGrid(), *workingDataset(), filterFieldFor, &m_filterField, &m_filterValue));
-    m_kit->showCount(*workingDataset());
-}
-
-void SyaJyoForm::setFindNextEnabled(bool enabled)
-{
-    for (QAction *item : {ui->FindNextItem, ui->PopFindNextItem})
-        item->setEnabled(enabled);
-}
-
-void SyaJyoForm::setFilterItems(bool filtered)
-{
-    ui->FilterItem->setText(filtered ? QStringLiteral("ﾌｨﾙﾀ解除(&F)") : QStringLiteral("ﾌｨﾙﾀ(&F)"));
-    ui->PopFilterItem->setText(filtered ? QStringLiteral("ﾌｨﾙﾀ解除(&F)") : QStringLiteral("ﾌｨﾙﾀ"));
-    for (QAction *item : {ui->FilterItem, ui->PopFilterItem})
-        item->setChecked(filtered);
-    for (QAction *item : {ui->FieldFilterItem, ui->PopFieldFilterItem})
-        item->setEnabled(!filtered);
-}
-
 // -------------------------------------------------------------------------------- closing, hiding
 
 void SyaJyoForm::closeEvent(QCloseEvent *event)
@@ -987,7 +862,7 @@ void SyaJyoForm::closeEvent(QCloseEvent *event)
     runGuarded([this] {
         if (m_currentTable->isFiltered())
             m_currentTable->setFiltered(false);
-        setFilterItems(false);
+        m_commands->setFilterItems(false);
     });
     event->accept();
 }
@@ -1006,8 +881,8 @@ void SyaJyoForm::clearVehicleFilters()
             t->setFiltered(false);
         t->setFilter(QString());
     }
-    setFilterItems(false);
-    setFindNextEnabled(false);
+    m_commands->setFilterItems(false);
+    m_commands->setFindNextEnabled(false);
 }
 
 void SyaJyoForm::hideEvent(QHideEvent *event)

@@ -12,6 +12,7 @@
 #include <memory>
 
 class BikeModule;
+class BrowserCommands;
 class DBGrid;
 class FormRegistration;
 class QMenu;
@@ -111,19 +112,12 @@ private:
     void HokenButtonClick();
     void PrnButtonClick();
     void CopyPreviousValue();
-    void SearchItemClick();
-    void FindNextItemClick();
-    void FilterItemClick();
-    void FieldFilterItemClick();
     void PopupOpening();
     void ColumnEnter(DBGrid *grid, int column);
-    void moveRecord(int key, Qt::KeyboardModifiers modifiers);
     void nextPage();
     void SelectButtonClick();
 
     void refreshModeAndMenus();
-    void setFindNextEnabled(bool enabled);
-    void setFilterItems(bool filtered);
     void setInsuranceEnabled(bool enabled);
     void clearVehicleFilters();
     bool closeQuery();
@@ -131,6 +125,7 @@ private:
     std::unique_ptr<Ui::SyaJyoForm> ui;
     BikeModule &m_module;
     RecordFormKit *m_kit;
+    BrowserCommands *m_commands;
     std::unique_ptr<FormRegistration> m_registration;
     std::unique_ptr<RegistryPlacement> m_placement;
     QMenu *m_popup;
