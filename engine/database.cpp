@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 
 namespace db {
@@ -70,6 +71,9 @@ struct Database::Private {
     QList<QPointer<Dataset>> datasets;
     int transactionDepth = 0;
     int savepointCounter = 0;
+    // Translations by statement text, valid for one structure of the database.
+    QHash<QString, sql::Translation> translations;
+    int translationsSchema = -1;
 };
 
 Database::Database(QObject *parent) : QObject(parent), d(std::make_unique<Private>()) {}
@@ -207,6 +211,8 @@ void Database::close()
         sqlite3_close_v2(d->connection); // closes as soon as the last statement ends
     d->connection = nullptr;
     d->transactionDepth = 0;
+    d->translations.clear(); // the next file may hold other tables
+    d->translationsSchema = -1;
     Q_EMIT closed();
 }
 
@@ -266,7 +272,21 @@ QString Database::resolveTable(const QString &tableName) const
 
 sql::Translation Database::translate(const QString &sql) const
 {
-    return sql::translate(sql, [this](const QString &name) { return resolveTableOrEmpty(name); });
+    // A translation depends on the text and on which tables exist (the names it resolves).
+    const int schema = detail::statementcache::schemaVersion(handle());
+    if (schema != d->translationsSchema) {
+        d->translations.clear();
+        d->translationsSchema = schema;
+    }
+    const auto kept = d->translations.constFind(sql);
+    if (kept != d->translations.constEnd())
+        return *kept;
+    sql::Translation translation = sql::translate(sql, [this](const QString &name) { return resolveTableOrEmpty(name); });
+    constexpr int kKept = 64;
+    if (d->translations.size() >= kKept)
+        d->translations.clear();
+    d->translations.insert(sql, translation);
+    return translation;
 }
 
 int Database::execute(const QString &sql, const QVariantMap &params)

@@ -165,7 +165,6 @@ struct Dataset::Private {
     }
 
     bool exists(int index) { return rows.exists(index); }
-    RowView rowAt(int index) { return rows.row(index); }
     int positionOf(qint64 rowId, int from = 0) { return rows.positionOf(rowId, from); }
 
     // Whether the view's condition (filter, master range) or order uses one of the columns.
@@ -211,7 +210,10 @@ struct Dataset::Private {
     const RowView &current()
     {
         if (!currentRowValid) {
-            currentRow = (cur >= 0 && exists(cur)) ? rowAt(cur) : RowView();
+            if (cur >= 0 && exists(cur))
+                rows.readRow(cur, currentRow);
+            else
+                currentRow.clear();
             currentRowValid = true;
         }
         return currentRow;

@@ -182,12 +182,37 @@ QVariant toStorage(FieldType type, int size, const QVariant &value)
     return value;
 }
 
+namespace {
+
+// The stored form "yyyy-MM-dd", read digit by digit; anything else goes through Qt's parser.
+QDate isoDate(QStringView text)
+{
+    auto digits = [text](int from, int count) {
+        int number = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            number = number * 10 + (c - u'0');
+        }
+        return number;
+    };
+    if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-') {
+        const int year = digits(0, 4);
+        const int month = digits(5, 2);
+        const int day = digits(8, 2);
+        if (year >= 0 && month >= 0 && day >= 0)
+            return QDate(year, month, day);
+    }
+    return QDate::fromString(text.left(10), Qt::ISODate);
+}
+
+} // namespace
+
 QDate dateOf(const QVariant &stored)
 {
-    if (stored.typeId() == QMetaType::QString) {
-        const QString &text = *static_cast<const QString *>(stored.constData());
-        return QDate::fromString(QStringView(text).left(10), Qt::ISODate);
-    }
+    if (stored.typeId() == QMetaType::QString)
+        return isoDate(*static_cast<const QString *>(stored.constData()));
     return QDate::fromString(stored.toString().left(10), Qt::ISODate);
 }
 

@@ -51,7 +51,25 @@ struct Query::Private {
     QString temporaryColumns;    // its column definitions
     QString temporaryQualified;  // its name as statements give it: temp."bike_q1"
     sqlite3 *temporaryConnection = nullptr;
+    bool temporaryEmpty = false; // emptied when the result closed
+    bool preparedReused = false; // the open uses what an earlier open learnt
+    QMetaObject::Connection databaseClosed;
     QVariantMap lastMasterValues;
+
+    // What an open of the same text on the same structure of the database finds again: the statement as
+    // SQLite runs it, its parameters and, for a read-only result, its columns.
+    struct Prepared {
+        const Database *database = nullptr;
+        int schema = -1;
+        QString program;         // the text as given
+        sql::Translation translation;
+        QString text;            // translated, without trailing semicolons
+        QStringList paramNames;
+        bool shapeKnown = false;
+        QStringList columns;     // the result's column names, made unique
+        QString shape;           // their definitions for the result table
+        QString fill;            // the statement that fills the result table
+    } prepared;
 };
 
 Query::Query(Database *database, QObject *parent) : Dataset(database, parent), q(std::make_unique<Private>()) {}
@@ -206,100 +224,145 @@ Dataset::Source Query::openSource()
 {
     if (!database())
         throw DatasetStateError(QStringLiteral("問い合わせにデータベースが指定されていません"));
-    Database &db = *database();
-    const sql::Translation translation = db.translate(sqlText());
-    if (translation.kind != sql::StatementKind::Select)
-        throw SqlError(QStringLiteral("問い合わせは結果を返しません: %1").arg(sqlText()));
-    const QString text = withoutTrailingSemicolons(translation.sql);
-    const QVariantMap params = effectiveParams(paramNames(), q->params, q->master);
-    q->lastMasterValues = params;
-
-    if (q->requestLive) {
-        const sql::SimpleSelect select = sql::parseSimpleSelect(text);
-        if (select.ok) {
-            QString tableName = select.table;
-            if (tableName.startsWith(QLatin1Char('"')))
-                tableName = tableName.mid(1, tableName.size() - 2);
-            const QString table = db.resolveTable(tableName);
-            Source source;
-            source.table = detail::quoteIdentifier(table) + (select.alias.isEmpty() ? QString() : QLatin1Char(' ') + select.alias);
-            source.tableName = table;
-            source.selectList = select.selectList;
-            source.where = select.where;
-            source.params = params;
-            if (!select.orderBy.isEmpty())
-                source.orderBy.append(select.orderBy);
-            detail::Statement info(db.handle(), QStringLiteral("PRAGMA table_info(%1)").arg(detail::quoteIdentifier(table)));
-            QMap<int, QString> keyFields;
-            while (info.step()) {
-                if (info.int64(5) > 0)
-                    keyFields.insert(int(info.int64(5)), info.value(1).toString());
+    auto openResult = [this]() -> Source {
+        Database &db = *database();
+        Private::Prepared &prepared = q->prepared;
+        {
+            const QString program = sqlText();
+            const int schema = detail::statementcache::schemaVersion(db.handle());
+            q->preparedReused = prepared.database == &db && prepared.schema == schema && prepared.program == program;
+            if (!q->preparedReused) {
+                prepared = {};
+                prepared.translation = db.translate(program);
+                prepared.text = withoutTrailingSemicolons(prepared.translation.sql);
+                prepared.paramNames = paramNames();
+                prepared.database = &db;
+                prepared.schema = schema;
+                prepared.program = program;
+                // What was learnt goes with the connection: the database may open another file next, and a
+                // connection opened later (perhaps at the same address) has no result table.
+                disconnect(q->databaseClosed);
+                q->databaseClosed = connect(&db, &Database::closed, this, [this] {
+                    q->prepared = {};
+                    q->temporaryTable.clear();
+                    q->temporaryColumns.clear();
+                    q->temporaryQualified.clear();
+                    q->temporaryConnection = nullptr;
+                });
             }
-            source.primaryKey = keyFields.values();
-            if (source.orderBy.isEmpty()) {
-                const QString prefix = select.alias.isEmpty() ? QString() : select.alias + QLatin1Char('.');
-                for (const QString &key : source.primaryKey)
-                    source.orderBy.append(prefix + detail::quoteIdentifier(key));
-            }
-            q->live = true;
-            return source;
         }
-    }
+        if (prepared.translation.kind != sql::StatementKind::Select)
+            throw SqlError(QStringLiteral("問い合わせは結果を返しません: %1").arg(prepared.program));
+        const QString &text = prepared.text;
+        const QVariantMap params = effectiveParams(prepared.paramNames, q->params, q->master);
+        q->lastMasterValues = params;
 
-    // A read-only result: a snapshot of the rows in a temporary table of the connection. The table is kept
-    // for the next open of the same shape (the next-code query runs once per new record).
-    q->live = false;
-    // Its columns are read without running it: a kept statement could still show the columns from
-    // before a change of the table.
-    detail::Statement probe(db.handle(), text, detail::Statement::Fresh);
-    QStringList columns;
-    QStringList definitions;
-    for (int c = 0; c < probe.columnCount(); ++c) {
-        QString name = probe.columnName(c);
-        const QString base = name;
-        for (int n = 1; columns.contains(name, Qt::CaseInsensitive); ++n)
-            name = base + QLatin1Char('_') + QString::number(n);
-        columns.append(name);
-        definitions.append(detail::quoteIdentifier(name) + QLatin1Char(' ') + probe.columnDeclaredType(c));
+        if (q->requestLive) {
+            const sql::SimpleSelect select = sql::parseSimpleSelect(text);
+            if (select.ok) {
+                QString tableName = select.table;
+                if (tableName.startsWith(QLatin1Char('"')))
+                    tableName = tableName.mid(1, tableName.size() - 2);
+                const QString table = db.resolveTable(tableName);
+                Source source;
+                source.table = detail::quoteIdentifier(table) + (select.alias.isEmpty() ? QString() : QLatin1Char(' ') + select.alias);
+                source.tableName = table;
+                source.selectList = select.selectList;
+                source.where = select.where;
+                source.params = params;
+                if (!select.orderBy.isEmpty())
+                    source.orderBy.append(select.orderBy);
+                detail::Statement info(db.handle(), QStringLiteral("PRAGMA table_info(%1)").arg(detail::quoteIdentifier(table)));
+                QMap<int, QString> keyFields;
+                while (info.step()) {
+                    if (info.int64(5) > 0)
+                        keyFields.insert(int(info.int64(5)), info.value(1).toString());
+                }
+                source.primaryKey = keyFields.values();
+                if (source.orderBy.isEmpty()) {
+                    const QString prefix = select.alias.isEmpty() ? QString() : select.alias + QLatin1Char('.');
+                    for (const QString &key : source.primaryKey)
+                        source.orderBy.append(prefix + detail::quoteIdentifier(key));
+                }
+                q->live = true;
+                return source;
+            }
+        }
+
+        // A read-only result: a snapshot of the rows in a temporary table of the connection. The table is kept
+        // for the next open of the same shape (the next-code query runs once per new record).
+        q->live = false;
+        if (!prepared.shapeKnown) {
+            // The columns are read without running the statement, from a statement prepared for this purpose:
+            // a kept one could still show the columns from before a change of the table. They hold as long as
+            // the structure of the database does.
+            detail::Statement probe(db.handle(), text, detail::Statement::Fresh);
+            QStringList definitions;
+            for (int c = 0; c < probe.columnCount(); ++c) {
+                QString name = probe.columnName(c);
+                const QString base = name;
+                for (int n = 1; prepared.columns.contains(name, Qt::CaseInsensitive); ++n)
+                    name = base + QLatin1Char('_') + QString::number(n);
+                prepared.columns.append(name);
+                definitions.append(detail::quoteIdentifier(name) + QLatin1Char(' ') + probe.columnDeclaredType(c));
+            }
+            prepared.shape = definitions.join(QLatin1String(", "));
+            // DISTINCT results come sorted by their columns, as the program's statements expect of them.
+            QString ordered = text;
+            static const QRegularExpression distinct(QStringLiteral(R"(^\s*SELECT\s+DISTINCT\b)"), QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression orderBy(QStringLiteral(R"(\bORDER\s+BY\b)"), QRegularExpression::CaseInsensitiveOption);
+            if (distinct.match(text).hasMatch() && !orderBy.match(text).hasMatch() && !prepared.columns.isEmpty()) {
+                QStringList positions;
+                for (int c = 1; c <= prepared.columns.size(); ++c)
+                    positions.append(QString::number(c));
+                ordered += QStringLiteral(" ORDER BY ") + positions.join(QLatin1String(", "));
+            }
+            prepared.fill = ordered;
+            prepared.shapeKnown = true;
+        }
+        bool reuse = !q->temporaryTable.isEmpty() && q->temporaryColumns == prepared.shape
+                     && q->temporaryConnection == db.handle();
+        // A result closed normally was emptied then; otherwise its old rows go now.
+        if (reuse && !q->temporaryEmpty)
+            reuse = emptyResultTable(db.handle(), q->temporaryQualified);
+        if (!reuse) {
+            dropTemporary();
+            const QString temporary = QStringLiteral("bike_q%1").arg(++temporaryCounter);
+            detail::exec(db.handle(), QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(detail::quoteIdentifier(temporary), prepared.shape));
+            q->temporaryTable = temporary;
+            q->temporaryColumns = prepared.shape;
+            q->temporaryConnection = db.handle();
+            q->temporaryQualified = QStringLiteral("temp.") + detail::quoteIdentifier(temporary);
+            q->temporaryEmpty = true;
+        }
+        const QString &qualified = q->temporaryQualified;
+        q->temporaryEmpty = false;
+        detail::Statement fill(db.handle(), QStringLiteral("INSERT INTO %1 %2").arg(qualified, prepared.fill));
+        fill.bindNamed(params);
+        const int prepares = sqlite3_stmt_status(fill.handle(), SQLITE_STMTSTATUS_REPREPARE, 0);
+        fill.step();
+        // SQLite prepared the statement again: the structure changed, perhaps the result's columns too.
+        if (q->preparedReused && sqlite3_stmt_status(fill.handle(), SQLITE_STMTSTATUS_REPREPARE, 0) != prepares)
+            throw SqlError(QStringLiteral("データベースの構造が変わりました"));
+        Source source;
+        source.table = qualified;
+        QStringList quoted;
+        for (const QString &column : std::as_const(prepared.columns))
+            quoted.append(detail::quoteIdentifier(column));
+        source.selectList = quoted.join(QLatin1String(", "));
+        source.readOnly = true;
+        return source;
+    };
+    try {
+        return openResult();
+    } catch (const DatabaseError &) {
+        // What was learnt of the statement before may be out of date: another connection changed the
+        // structure of the database since this one looked last. It is learnt again, once.
+        if (!q->preparedReused)
+            throw;
+        q->prepared = {};
+        return openResult();
     }
-    probe.finalize();
-    const QString shape = definitions.join(QLatin1String(", "));
-    bool reuse = !q->temporaryTable.isEmpty() && q->temporaryColumns == shape && q->temporaryConnection == db.handle();
-    if (reuse) {
-        // The connection may be a new one at the same address: then the table is gone.
-        reuse = emptyResultTable(db.handle(), q->temporaryQualified);
-    }
-    if (!reuse) {
-        dropTemporary();
-        const QString temporary = QStringLiteral("bike_q%1").arg(++temporaryCounter);
-        detail::exec(db.handle(), QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(detail::quoteIdentifier(temporary), shape));
-        q->temporaryTable = temporary;
-        q->temporaryColumns = shape;
-        q->temporaryConnection = db.handle();
-        q->temporaryQualified = QStringLiteral("temp.") + detail::quoteIdentifier(temporary);
-    }
-    const QString &qualified = q->temporaryQualified;
-    // DISTINCT results come sorted by their columns, as the program's statements expect of them.
-    QString ordered = text;
-    static const QRegularExpression distinct(QStringLiteral(R"(^\s*SELECT\s+DISTINCT\b)"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression orderBy(QStringLiteral(R"(\bORDER\s+BY\b)"), QRegularExpression::CaseInsensitiveOption);
-    if (distinct.match(text).hasMatch() && !orderBy.match(text).hasMatch() && !columns.isEmpty()) {
-        QStringList positions;
-        for (int c = 1; c <= columns.size(); ++c)
-            positions.append(QString::number(c));
-        ordered += QStringLiteral(" ORDER BY ") + positions.join(QLatin1String(", "));
-    }
-    detail::Statement fill(db.handle(), QStringLiteral("INSERT INTO %1 %2").arg(qualified, ordered));
-    fill.bindNamed(params);
-    fill.step();
-    Source source;
-    source.table = qualified;
-    QStringList quoted;
-    for (const QString &column : columns)
-        quoted.append(detail::quoteIdentifier(column));
-    source.selectList = quoted.join(QLatin1String(", "));
-    source.readOnly = true;
-    return source;
 }
 
 void Query::closeSource()
@@ -307,7 +370,7 @@ void Query::closeSource()
     releaseStatements();
     // The rows go; the empty table stays for the next open of the same shape.
     if (!q->temporaryTable.isEmpty() && database() && database()->isOpen() && database()->handle() == q->temporaryConnection)
-        emptyResultTable(database()->handle(), q->temporaryQualified);
+        q->temporaryEmpty = emptyResultTable(database()->handle(), q->temporaryQualified);
 }
 
 void Query::dropTemporary()

@@ -232,7 +232,6 @@ Page &RowCache::pageFor(int page)
             // The oldest page's blocks are taken over, which spares their allocations.
             fresh.cells = std::move(oldest->cells);
             fresh.bytes = std::move(oldest->bytes);
-            fresh.bytes.resize(0);
             m_pages.erase(oldest);
         }
         fresh.cells.assign(size_t(m_pageSize) * size_t(m_view.columns), Cell());
@@ -245,22 +244,100 @@ Page &RowCache::pageFor(int page)
     return *it;
 }
 
-QVariant Page::value(qsizetype index) const
+namespace {
+
+QVariant cellValue(const Cell &cell, const char *bytes)
 {
-    const Cell &cell = cells[size_t(index)];
     switch (cell.type) {
     case Cell::Integer:
         return QVariant(qlonglong(cell.integer));
     case Cell::Float:
         return QVariant(cell.real);
-    case Cell::Text:
-        return QVariant(QString::fromUtf8(bytes.constData() + cell.offset, cell.length));
+    case Cell::Text: {
+        // Built in place: the text is not copied into the variant.
+        QVariant value(QMetaType::fromType<QString>());
+        *static_cast<QString *>(value.data()) = QString::fromUtf8(bytes + cell.offset, cell.length);
+        return value;
+    }
     case Cell::Blob:
-        return QVariant(QByteArray(bytes.constData() + cell.offset, cell.length));
+        return QVariant(QByteArray(bytes + cell.offset, cell.length));
     case Cell::Null:
         break;
     }
     return {};
+}
+
+} // namespace
+
+QVariant Page::value(qsizetype index) const { return cellValue(cells[size_t(index)], bytes.data()); }
+
+qsizetype Page::store(const char *data, qsizetype length)
+{
+    const qsizetype at = used;
+    if (qsizetype(bytes.size()) < at + length)
+        bytes.resize(size_t(qMax(qsizetype(2 * bytes.size()), at + length + 16384)));
+    if (length > 0)
+        std::memcpy(bytes.data() + at, data, size_t(length));
+    used = at + length;
+    return at;
+}
+
+void RowView::clear()
+{
+    m_cells.clear();
+    m_bytes.clear();
+    m_made.clear();
+}
+
+void RowView::assign(const Page &page, qsizetype first, int columns)
+{
+    m_cells.assign(page.cells.begin() + first, page.cells.begin() + first + columns);
+    m_made.assign(size_t(columns), false);
+    if (m_values.size() < size_t(columns))
+        m_values.resize(size_t(columns));
+    // A row's texts were stored one after another: their span is copied at once and the offsets moved.
+    qsizetype from = -1;
+    qsizetype to = 0;
+    for (const Cell &cell : m_cells) {
+        if (cell.type == Cell::Text || cell.type == Cell::Blob) {
+            if (from < 0 || cell.offset < from)
+                from = cell.offset;
+            to = qMax(to, qsizetype(cell.offset) + cell.length);
+        }
+    }
+    if (from < 0) {
+        m_bytes.clear();
+        return;
+    }
+    m_bytes.assign(page.bytes.begin() + from, page.bytes.begin() + to);
+    for (Cell &cell : m_cells) {
+        if (cell.type == Cell::Text || cell.type == Cell::Blob)
+            cell.offset -= from;
+    }
+}
+
+QVariant RowView::value(int column) const
+{
+    return inRange(column) ? cellValue(m_cells[size_t(column)], m_bytes.data()) : QVariant();
+}
+
+const QVariant &RowView::at(int column) const
+{
+    const size_t c = size_t(column);
+    if (!m_made[c]) {
+        m_values[c] = value(column);
+        m_made[c] = true;
+    }
+    return m_values[c];
+}
+
+Row RowView::toRow() const
+{
+    Row row;
+    row.reserve(size());
+    for (int c = 0; c < size(); ++c)
+        row.append(value(c));
+    return row;
 }
 
 // Stores the statement's current row (its values from column `first` on) as the row at `index`.
@@ -281,19 +358,18 @@ void RowCache::storeFrom(sqlite3_stmt *statement, int index, int first)
             cell.type = Cell::Float;
             cell.real = sqlite3_column_double(statement, column);
             break;
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const bool text = sqlite3_column_type(statement, column) == SQLITE_TEXT;
-            const char *data = text ? reinterpret_cast<const char *>(sqlite3_column_text(statement, column))
-                                    : static_cast<const char *>(sqlite3_column_blob(statement, column));
-            cell.type = text ? Cell::Text : Cell::Blob;
+        case SQLITE_TEXT: {
+            const char *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+            cell.type = Cell::Text;
             cell.length = sqlite3_column_bytes(statement, column);
-            const qsizetype at = page.bytes.size();
-            if (page.bytes.capacity() < at + cell.length)
-                page.bytes.reserve(qMax(2 * page.bytes.capacity(), at + cell.length + 65536));
-            page.bytes.resize(at + cell.length);
-            std::memcpy(page.bytes.data() + at, data, size_t(cell.length));
-            cell.offset = at;
+            cell.offset = page.store(data, cell.length);
+            break;
+        }
+        case SQLITE_BLOB: {
+            const char *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
+            cell.type = Cell::Blob;
+            cell.length = sqlite3_column_bytes(statement, column);
+            cell.offset = page.store(data, cell.length);
             break;
         }
         default:
@@ -327,18 +403,6 @@ int RowCache::count()
     return m_count;
 }
 
-RowView RowCache::viewOf(int index)
-{
-    const Page &page = pageFor(index / m_pageSize);
-    const int columns = m_view.columns;
-    const qsizetype first = qsizetype(index % m_pageSize) * columns;
-    RowView view;
-    view.cells.reserve(columns);
-    for (int c = 0; c < columns; ++c)
-        view.cells.append(page.value(first + c));
-    return view;
-}
-
 QVariant RowCache::value(int index, int column)
 {
     if (column < 0 || column >= m_view.columns)
@@ -349,10 +413,19 @@ QVariant RowCache::value(int index, int column)
 
 RowView RowCache::row(int index)
 {
-    if (m_view.columns == 0)
-        return {};
-    loadedPage(index);
-    return viewOf(index);
+    RowView view;
+    readRow(index, view);
+    return view;
+}
+
+void RowCache::readRow(int index, RowView &into)
+{
+    if (m_view.columns == 0) {
+        into.clear();
+        return;
+    }
+    const Page &page = loadedPage(index);
+    into.assign(page, qsizetype(index % m_pageSize) * m_view.columns, m_view.columns);
 }
 
 const Page &RowCache::loadedPage(int index)

@@ -44,23 +44,47 @@ struct Cell {
 };
 
 // The rows of one page: their cells, row after row, and one block of bytes for their texts, so that a
-// page costs a few allocations instead of one per text.
+// page costs a few allocations instead of one per text. The block is reused when the page is.
 struct Page {
     std::vector<Cell> cells;
-    QByteArray bytes;
+    std::vector<char> bytes;
+    qsizetype used = 0; // bytes of the block in use
     std::vector<bool> loaded;
     quint64 lastUse = 0;
     QVariant value(qsizetype cell) const;
+    // Appends bytes to the block; returns their offset.
+    qsizetype store(const char *data, qsizetype length);
 };
 
-// The values of one row, read out of its page.
-struct RowView {
-    Row cells;
-    bool isEmpty() const { return cells.isEmpty(); }
-    int size() const { return int(cells.size()); }
-    const QVariant &at(int column) const { return cells.at(column); }
-    QVariant value(int column) const { return column >= 0 && column < cells.size() ? cells.at(column) : QVariant(); }
-    Row toRow() const { return cells; }
+// The values of one row by type, copied out of its page into buffers that the next row read into the same
+// view reuses: numbers in place, texts as their UTF-8 bytes until a caller asks for them.
+class RowView {
+public:
+    bool isEmpty() const { return m_cells.empty(); }
+    int size() const { return int(m_cells.size()); }
+    void clear();
+    // Copies `columns` cells of the page from `first` on.
+    void assign(const Page &page, qsizetype first, int columns);
+
+    Cell::Type type(int column) const { return inRange(column) ? m_cells[size_t(column)].type : Cell::Null; }
+    bool isNull(int column) const { return type(column) == Cell::Null; }
+    qint64 integer(int column) const { return m_cells[size_t(column)].integer; }
+    double real(int column) const { return m_cells[size_t(column)].real; }
+    // The bytes of a text (UTF-8) or blob.
+    const char *data(int column) const { return m_bytes.data() + m_cells[size_t(column)].offset; }
+    qsizetype length(int column) const { return m_cells[size_t(column)].length; }
+    // The stored value: null, qlonglong, double, QString or QByteArray; null out of range.
+    QVariant value(int column) const;
+    // The same, made when first asked for and kept with the row (the column must be in range).
+    const QVariant &at(int column) const;
+    Row toRow() const;
+
+private:
+    bool inRange(int column) const { return column >= 0 && size_t(column) < m_cells.size(); }
+    std::vector<Cell> m_cells;
+    std::vector<char> m_bytes;
+    mutable std::vector<QVariant> m_values;
+    mutable std::vector<bool> m_made;
 };
 
 class RowCache {
@@ -81,6 +105,8 @@ public:
     bool exists(int index);
     // The values of the row at `index` (which must exist). A row deleted meanwhile reads as empty values.
     RowView row(int index);
+    // The same into a view whose buffers are reused.
+    void readRow(int index, RowView &into);
     // One value of that row.
     QVariant value(int index, int column);
     // Whether the view has a row at `index`, reading ids only (in large steps) as far as needed.
@@ -121,7 +147,6 @@ private:
     void finish();
     Page &pageFor(int page);
     void storeFrom(sqlite3_stmt *statement, int index, int first);
-    RowView viewOf(int index);
     const Page &loadedPage(int index);
     bool resumeRows(int index, int page);
     void idsChangedFrom(int index);

@@ -62,6 +62,10 @@ struct Kept {
 struct Connection {
     QHash<QByteArray, Kept> kept;
     quint64 uses = 0;
+    // The structure's version as last read, and the file's data version then.
+    bool schemaKnown = false;
+    int schema = 0;
+    unsigned int dataVersion = 0;
 };
 
 // The program's connections may be used on more than one thread (each connection on one at a time).
@@ -142,6 +146,30 @@ int size(sqlite3 *connection)
     const QMutexLocker locker(&mutex);
     const auto it = connections().constFind(connection);
     return it == connections().cend() ? 0 : int(it->kept.size());
+}
+
+int schemaVersion(sqlite3 *connection)
+{
+    // The file's data version is read without a transaction; the structure's version needs one.
+    unsigned int dataVersion = 0;
+    const bool known = sqlite3_file_control(connection, "main", SQLITE_FCNTL_DATA_VERSION, &dataVersion) == SQLITE_OK;
+    {
+        const QMutexLocker locker(&mutex);
+        const auto it = connections().constFind(connection);
+        if (known && it != connections().cend() && it->schemaKnown && it->dataVersion == dataVersion)
+            return it->schema;
+    }
+    Statement version(connection, QStringLiteral("PRAGMA schema_version"));
+    const int schema = version.step() ? int(version.int64(0)) : 0;
+    version.finalize();
+    const QMutexLocker locker(&mutex);
+    const auto it = connections().find(connection);
+    if (it != connections().end()) {
+        it->schemaKnown = known;
+        it->schema = schema;
+        it->dataVersion = dataVersion;
+    }
+    return schema;
 }
 
 } // namespace statementcache

@@ -26,6 +26,10 @@ void enable(sqlite3 *connection);
 void disable(sqlite3 *connection);
 // The number of statements kept for the connection, for tests.
 int size(sqlite3 *connection);
+// The version of the structure of the connection's database (its tables, columns and indexes), as the
+// connection saw it last: read again only after the file changed at all, through this connection or
+// another. For what is kept as long as the structure stays the same.
+int schemaVersion(sqlite3 *connection);
 } // namespace statementcache
 
 // A prepared statement, finalised on destruction (or, on a connection that keeps its statements, reset

@@ -89,10 +89,16 @@ void createTable(const QString &folder, int size)
     sqlite3_close(connection);
 }
 
+// The fixtures are released before main returns: their databases need the engine's own statics.
+std::map<int, std::unique_ptr<Fixture>> &fixtures()
+{
+    static std::map<int, std::unique_ptr<Fixture>> all;
+    return all;
+}
+
 Fixture &fixture(int size)
 {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
-    auto &slot = fixtures[size];
+    auto &slot = fixtures()[size];
     if (!slot) {
         qputenv("BIKE_HOME", QFile::encodeName(homeDir().path()));
         slot = std::make_unique<Fixture>();
@@ -433,5 +439,9 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    for (auto &[size, f] : fixtures()) {
+        sqlite3_close(f->raw);
+        f.reset();
+    }
     return 0;
 }

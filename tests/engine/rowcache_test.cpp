@@ -35,7 +35,7 @@ protected:
         cache.reset(view);
     }
 
-    qint64 idOfRow(int index) { return cache.row(index).at(0).toLongLong(); }
+    qint64 idOfRow(int index) { return cache.row(index).value(0).toLongLong(); }
 
     detail::RowCache cache{4, 2};
 };
@@ -65,7 +65,7 @@ TEST_F(RowCacheTest, KeepsAtMostItsPagesAndDropsTheLeastRecentlyUsed)
 
     // A row dropped from the database meanwhile reads as empty values, the others as stored.
     database.execute(QStringLiteral("DELETE FROM T WHERE ID = 30"));
-    EXPECT_TRUE(cache.row(2).at(0).isNull());
+    EXPECT_TRUE(cache.row(2).isNull(0));
     EXPECT_EQ(idOfRow(3), 40);
 }
 
