@@ -222,3 +222,30 @@ TEST_F(QueryTest, KeptStatementsFollowChangesOfTheTablesAndEndWithTheDatabase)
     database.close();
     EXPECT_FALSE(QFileInfo::exists(database.filePath() + s("-wal")));
 }
+
+// A result's columns are learnt once per statement and structure. A table built anew elsewhere with the
+// same column names but other types is read with its new types: a stale result table would have made the
+// text "007" the number 7.
+TEST_F(QueryTest, AResultFollowsColumnsRetypedByAnotherConnection)
+{
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database.filePath()).constData(), &other), SQLITE_OK);
+    auto otherConnection = [other](const char *sql) {
+        EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql << sqlite3_errmsg(other);
+    };
+    otherConnection("CREATE TABLE CODES (CODE INTEGER); INSERT INTO CODES VALUES (5)");
+    Query query(&database);
+    for (const char *expected : {"5", "5"}) {
+        query.setSql(s("select CODE from \"Codes.db\""));
+        query.open();
+        EXPECT_EQ(query.field(0)->asString(), s(expected));
+        query.close();
+    }
+    otherConnection("DROP TABLE CODES; CREATE TABLE CODES (CODE VARCHAR(3)); INSERT INTO CODES VALUES ('007')");
+    query.setSql(s("select CODE from \"Codes.db\""));
+    query.open();
+    EXPECT_EQ(query.field(0)->dataType(), FieldType::String);
+    EXPECT_EQ(query.field(0)->asString(), s("007"));
+    query.close();
+    sqlite3_close(other);
+}
