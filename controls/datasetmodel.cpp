@@ -4,6 +4,10 @@
 #include "datasource.h"
 #include "field.h"
 
+#include <QScopedValueRollback>
+
+#include <algorithm>
+
 DatasetModel::DatasetModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -31,6 +35,7 @@ void DatasetModel::setDataSource(db::DataSource *source)
             }),
             connect(m_source, &db::DataSource::datasetChanged, this, [this] {
                 m_errors.rearm();
+                m_shownLimit = 0;
                 // Another dataset is followed by dataChanged, which reads it once; a dataset that went
                 // away is not.
                 if (!dataset())
@@ -40,6 +45,7 @@ void DatasetModel::setDataSource(db::DataSource *source)
                 // Only the record left and the one reached change: their cells (current or stored
                 // values) and their marker.
                 const int left = m_markedRow;
+                showRecordsUpTo(currentRow() + 1);
                 m_markedRow = currentRow();
                 signalRow(left);
                 if (m_markedRow != left)
@@ -58,13 +64,23 @@ void DatasetModel::setDataSource(db::DataSource *source)
             }),
         };
     }
+    m_shownLimit = 0;
     reset();
 }
 
 void DatasetModel::reset()
 {
+    // Nothing is fetched while the views learn of the reset (a view fetches again afterwards).
+    const QScopedValueRollback<bool> changing(m_changing, true);
     beginResetModel();
+    db::Dataset *ds = dataset();
+    if (!ds || !ds->isOpen())
+        m_shownLimit = 0;
+    // The limit stays through a reset of the same dataset (a post, a refresh), so that the rows the
+    // view scrolled to stay reported.
+    m_shownLimit = std::max(m_shownLimit, kFirstRows);
     m_insertRow = computeInsertRow();
+    m_shownLimit = std::max({m_shownLimit, m_insertRow, currentRow() + 1});
     if (m_autoColumns)
         rebuildAutoColumns();
     m_markedRow = currentRow();
@@ -139,12 +155,51 @@ int DatasetModel::computeInsertRow() const
     return std::clamp(ds->recNo() - 1, 0, count);
 }
 
+int DatasetModel::shownRecords() const
+{
+    const db::Dataset *ds = dataset();
+    if (!ds || !ds->isOpen())
+        return 0;
+    return std::min(ds->recordCount(), m_shownLimit);
+}
+
 int DatasetModel::rowCount(const QModelIndex &parent) const
 {
     const db::Dataset *ds = dataset();
     if (parent.isValid() || !ds || !ds->isOpen())
         return 0;
-    return ds->recordCount() + (m_insertRow >= 0 ? 1 : 0);
+    return shownRecords() + (m_insertRow >= 0 ? 1 : 0);
+}
+
+bool DatasetModel::canFetchMore(const QModelIndex &parent) const
+{
+    const db::Dataset *ds = dataset();
+    return !parent.isValid() && !m_changing && ds && ds->isOpen() && m_shownLimit < ds->recordCount();
+}
+
+void DatasetModel::fetchMore(const QModelIndex &parent)
+{
+    if (canFetchMore(parent))
+        showRecordsUpTo(2 * m_shownLimit);
+}
+
+void DatasetModel::showRecordsUpTo(int count)
+{
+    const db::Dataset *ds = dataset();
+    if (!ds || !ds->isOpen() || count <= m_shownLimit)
+        return;
+    const int shown = shownRecords();
+    const int target = std::min(ds->recordCount(), std::max(count, 2 * m_shownLimit));
+    if (target <= shown) {
+        m_shownLimit = std::max(m_shownLimit, count);
+        return;
+    }
+    // The new rows follow every row reported now (while inserting, the new record's row is among them).
+    const int first = rowCount();
+    const QScopedValueRollback<bool> changing(m_changing, true);
+    beginInsertRows({}, first, first + target - shown - 1);
+    m_shownLimit = target;
+    endInsertRows();
 }
 
 int DatasetModel::columnCount(const QModelIndex &parent) const

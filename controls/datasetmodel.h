@@ -29,7 +29,10 @@ struct DBGridColumn {
 // column list (without a list: every visible field under its display label).
 //
 // The dataset keeps only row identities and fetches rows in pages, and the model asks only for the rows
-// a view paints, so a view over a table of a million rows opens and scrolls at once. Cells read as their
+// a view paints, so a view over a table of a million rows opens and scrolls at once. For the same reason
+// the rows of a large dataset are reported in growing steps: at first kFirstRows records (a view keeps
+// per-row bookkeeping for every row it is told of), more when a view scrolls to the end (fetchMore), and
+// always as far as the current record, so that moving to the last record shows it at once. Cells read as their
 // field formats them: the current record through the field itself (display text, edit buffer), other
 // records by their distance from it through the field's text of their stored value. While a record is
 // inserted, the new record is an extra row at its place.
@@ -54,7 +57,12 @@ public:
     void setColumnTitle(int column, const QString &title);
     void setPickList(int column, const QStringList &items);
 
+    // The records reported at first; a dataset with at most this many shows all of them at once.
+    static constexpr int kFirstRows = 1000;
+
     int rowCount(const QModelIndex &parent = {}) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     // Horizontal: the column titles. Vertical: the current record's marker (▶ browsing, I editing,
@@ -84,6 +92,8 @@ private:
     QString cellText(int row, int column, bool forEditing) const;
     int computeInsertRow() const;
     void signalRow(int row); // the cells and the marker of one row changed
+    int shownRecords() const; // the stored records that the rows report
+    void showRecordsUpTo(int count); // reports more stored records (at most the dataset's count)
     void rebuildAutoColumns();
 
     QPointer<db::DataSource> m_source;
@@ -92,5 +102,7 @@ private:
     bool m_autoColumns = true;
     int m_insertRow = -1; // the row of a record being inserted; -1 otherwise
     int m_markedRow = -1; // the row that views last learnt to be current
+    bool m_changing = false; // views are being told of a reset or of added rows
+    int m_shownLimit = 0; // how many stored records the rows report at most; 0: start again at kFirstRows
     mutable DisplayErrors m_errors;
 };

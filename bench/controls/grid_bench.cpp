@@ -78,7 +78,7 @@ void Grid_OpenFirstScreen(benchmark::State &state)
         grid.setDataSource(&source);
         table.open();
         benchmark::DoNotOptimize(readScreen(grid.model(), 0));
-        if (grid.model()->rowCount() != kRecords)
+        if (table.recordCount() != kRecords || grid.model()->rowCount() < kScreenRows)
             state.SkipWithError("wrong row count");
     }
 }

@@ -108,6 +108,91 @@ TEST_F(DatasetModelTest, KeepsTheModelContractThroughEveryChangeOfTheDataset)
     EXPECT_TRUE(modelTestFailures.isEmpty()) << modelTestFailures.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(DatasetModelTest, ALargeDatasetIsReportedInStepsAndAlwaysAsFarAsTheCurrentRecord)
+{
+    constexpr int kRecords = DatasetModel::kFirstRows * 5 / 2;
+    constexpr int first = DatasetModel::kFirstRows;
+    database.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                    "INSERT INTO KOKYAKU (ID, NAME, KANA) SELECT i, '顧客' || i, 'ｱ' FROM n")
+                         .arg(kRecords));
+    customers.refresh();
+    // Walks through fetching, moves beyond the rows reported, an insert and an append. With exact counts
+    // on a model alone; under the model tester (which fetches on its own) for the model contract.
+    const auto walk = [&](DatasetModel &model, bool exact) {
+        customers.close();
+        customers.open();
+        model.setColumns({{QStringLiteral("NAME"), QStringLiteral("氏名"), {}}});
+        model.setDataSource(&source);
+        if (exact) {
+            EXPECT_EQ(model.rowCount(), first);
+            EXPECT_EQ(model.index(first - 1, 0).data().toString(), QStringLiteral("顧客%1").arg(first));
+            EXPECT_TRUE(model.canFetchMore({}));
+            model.fetchMore({});
+            EXPECT_EQ(model.rowCount(), 2 * first);
+            model.fetchMore({});
+            EXPECT_EQ(model.rowCount(), kRecords);
+            EXPECT_FALSE(model.canFetchMore({}));
+        }
+
+        // Opened again, the dataset starts over; a move beyond the rows reported reports as far as it.
+        customers.close();
+        customers.open();
+        if (exact)
+            EXPECT_EQ(model.rowCount(), first);
+        customers.setRecNo(2 * first + 300);
+        EXPECT_GE(model.rowCount(), 2 * first + 300);
+        EXPECT_EQ(model.currentRow(), 2 * first + 299);
+        EXPECT_EQ(model.headerData(2 * first + 299, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("▶"));
+        EXPECT_EQ(model.index(2 * first + 299, 0).data().toString(), QStringLiteral("顧客%1").arg(2 * first + 300));
+        customers.last();
+        EXPECT_EQ(model.rowCount(), kRecords);
+        EXPECT_EQ(model.index(kRecords - 1, 0).data().toString(), QStringLiteral("顧客%1").arg(kRecords));
+
+        // An insert among the first rows adds its row; an append shows every record before its own row.
+        customers.close();
+        customers.open();
+        customers.setRecNo(10);
+        const int shown = model.rowCount();
+        customers.insert();
+        EXPECT_EQ(model.rowCount(), shown + 1);
+        EXPECT_EQ(model.currentRow(), 9);
+        customers.cancel();
+        EXPECT_EQ(model.rowCount(), shown);
+        customers.append();
+        EXPECT_EQ(model.rowCount(), kRecords + 1);
+        EXPECT_EQ(model.currentRow(), kRecords);
+        EXPECT_EQ(model.index(kRecords - 1, 0).data().toString(), QStringLiteral("顧客%1").arg(kRecords));
+        customers.cancel();
+        EXPECT_EQ(model.rowCount(), kRecords);
+    };
+    {
+        DatasetModel model;
+        walk(model, true);
+    }
+    modelTestFailures.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectModelTestFailures);
+    {
+        DatasetModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        walk(model, false);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(modelTestFailures.isEmpty()) << modelTestFailures.join(QLatin1Char('\n')).toStdString();
+
+    // A grid scrolled to its end is given the next rows.
+    customers.close();
+    customers.open();
+    DBGrid grid;
+    grid.setColumns({{QStringLiteral("NAME"), QStringLiteral("氏名"), {}}});
+    grid.setDataSource(&source);
+    grid.resize(300, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_EQ(grid.model()->rowCount(), first);
+    grid.scrollToBottom();
+    EXPECT_GT(grid.model()->rowCount(), first);
+}
+
 TEST_F(DatasetModelTest, AMoveSignalsOnlyTheRecordLeftAndTheRecordReached)
 {
     for (int id = 1; id <= 6; ++id)
