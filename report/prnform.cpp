@@ -2,6 +2,7 @@
 
 #include "commandguard.h"
 #include "errors.h"
+#include "help.h"
 #include "home.h"
 #include "inifile.h"
 #include "labelforms.h"
@@ -183,6 +184,15 @@ bool PrnForm::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void PrnForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        runGuarded([] { help::showContext(helpContext); });
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 namespace quillet {

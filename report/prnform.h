@@ -16,6 +16,9 @@ class QTreeWidget;
 class PrnForm : public QDialog {
     Q_OBJECT
 public:
+    // F1 opens this help context.
+    static constexpr int helpContext = 85;
+
     PrnForm(PrintTable &table, int kind, const QString &callerForm, const QString &caption, QWidget *parent = nullptr);
     ~PrnForm() override;
 
@@ -38,6 +41,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void ListSelectionChange();

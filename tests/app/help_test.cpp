@@ -20,7 +20,8 @@ TEST(Help, ContextNumbersLeadToTheirPagesAndUnknownOnesToTheContents)
     EXPECT_EQ(book.fileForContext(7), "mainform.html");
     EXPECT_EQ(book.fileForContext(3), "kokyakuform.html");
     EXPECT_EQ(book.fileForContext(6), "keys.html");
-    EXPECT_EQ(book.fileForContext(85), "index.html");
+    EXPECT_EQ(book.fileForContext(85), "prnform.html");
+    EXPECT_EQ(book.fileForContext(86), "index.html");
     EXPECT_EQ(book.fileForContext(-1), "index.html");
 }
 

@@ -9,6 +9,9 @@
 #include "reportfixtures.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QTextBrowser>
 #include <QTreeWidget>
 
 using quillet::ReportId;
@@ -165,4 +168,20 @@ TEST_F(ChooserTest, APrinterThatFailsIsReportedAndTheChooserCarriesOn)
     EXPECT_EQ(PrintTable(QStringLiteral("Vova")).recordCount(), 2);
     form.list()->topLevelItem(6)->setSelected(true);
     EXPECT_TRUE(form.printButton()->isEnabled());
+}
+
+TEST_F(ChooserTest, F1OpensTheChoosersHelpPage)
+{
+    installShippedIni();
+    PrintTable table(QStringLiteral("Vova"));
+    PrnForm form(table, 0, QStringLiteral("KokJyoForm"), QStringLiteral("顧客情報"));
+    ASSERT_TRUE(form.fill());
+    QTest::keyClick(form.list(), Qt::Key_F1);
+    QWidget *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("HelpWindow") && w->isVisible())
+            window = w;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->findChild<QTextBrowser *>(QStringLiteral("HelpBrowser"))->source().path().endsWith(QLatin1String("/prnform.html")));
+    window->close();
 }
