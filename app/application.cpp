@@ -170,20 +170,24 @@ int runBike(int argc, char *argv[])
     });
 
     // The selection by interest flags: modeless beside the customer browser (its child, so the browser's
-    // modality does not block it), freed when it closes; it closes when the browser hides.
+    // modality does not block it), freed when it closes; the browser closes it when it hides.
     QPointer<JSelectForm> jSelectForm;
-    const windows::Registration flagSelection(windows::Window::FlagSelection, [&](const windows::Request &) {
-        if (!kokJyoForm)
-            return false;
-        if (!jSelectForm) {
-            jSelectForm = new JSelectForm(module, *kokJyoForm, kokJyoForm.get());
-            QObject::connect(kokJyoForm.get(), &KokJyoForm::hidden, jSelectForm.data(), &QWidget::close);
-        }
-        jSelectForm->show();
-        jSelectForm->raise();
-        jSelectForm->activateWindow();
-        return true;
-    });
+    const windows::Registration flagSelection(
+        windows::Window::FlagSelection,
+        [&](const windows::Request &) {
+            if (!kokJyoForm)
+                return false;
+            if (!jSelectForm)
+                jSelectForm = new JSelectForm(module, *kokJyoForm, kokJyoForm.get());
+            jSelectForm->show();
+            jSelectForm->raise();
+            jSelectForm->activateWindow();
+            return true;
+        },
+        [&] {
+            if (jSelectForm)
+                jSelectForm->close();
+        });
     // The predefined selections: modeless beside the browser that opens it (its child, so the browser's
     // modality does not block it), of that browser's mode; a window of the other mode is closed first.
     // Freed when it closes; it closes when its browser hides.

@@ -14,6 +14,12 @@ QHash<Window, Opener> &openers()
     return registered;
 }
 
+QHash<Window, Closer> &closers()
+{
+    static QHash<Window, Closer> registered;
+    return registered;
+}
+
 } // namespace
 
 QString caption(Window window)
@@ -36,12 +42,16 @@ QString caption(Window window)
     return {};
 }
 
-void add(Window window, Opener opener)
+void add(Window window, Opener opener, Closer closer)
 {
     if (opener)
         openers().insert(window, std::move(opener));
     else
         openers().remove(window);
+    if (opener && closer)
+        closers().insert(window, std::move(closer));
+    else
+        closers().remove(window);
 }
 
 bool has(Window window)
@@ -61,10 +71,20 @@ bool open(Window window, const Request &request)
     return opener(request);
 }
 
-Registration::Registration(Window window, Opener opener)
+void close(Window window)
+{
+    const auto found = closers().constFind(window);
+    if (found == closers().constEnd())
+        return;
+    // A copy: closing may replace the window's registration.
+    const Closer closer = *found;
+    closer();
+}
+
+Registration::Registration(Window window, Opener opener, Closer closer)
     : m_window(window)
 {
-    add(window, std::move(opener));
+    add(window, std::move(opener), std::move(closer));
 }
 
 Registration::~Registration()

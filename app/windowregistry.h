@@ -11,6 +11,7 @@
 //
 //   windows::add(windows::Window::VehicleCard, [&card](const windows::Request &r) { return card.showPage(r.page); });
 //   windows::open(windows::Window::VehicleCard, {windows::VehiclePage::Jiten});
+//   windows::close(windows::Window::FlagSelection);   // a modeless window whose owner hides
 namespace windows {
 
 enum class Window {
@@ -45,12 +46,17 @@ struct Request {
 
 // Shows the window; returns what the window reports (a search: a customer was chosen), else true.
 using Opener = std::function<bool(const Request &request)>;
+// Closes the window when it is open (a modeless window whose owner goes); nothing otherwise.
+using Closer = std::function<void()>;
 
-// Adds (or replaces) how a window is opened; an empty opener removes it.
-void add(Window window, Opener opener);
+// Adds (or replaces) how a window is opened and, for a window that others may close, how it is closed;
+// an empty opener removes both.
+void add(Window window, Opener opener, Closer closer = {});
 bool has(Window window);
 // Opens the window; false when it is not registered (after telling the user) or when it reports so.
 bool open(Window window, const Request &request = {});
+// Closes the window if it is open; a window that is not registered or cannot be closed is left alone.
+void close(Window window);
 // The window's name in the not-available message.
 QString caption(Window window);
 
@@ -58,7 +64,7 @@ QString caption(Window window);
 // the window it shows.
 class Registration {
 public:
-    Registration(Window window, Opener opener);
+    Registration(Window window, Opener opener, Closer closer = {});
     ~Registration();
     Registration(const Registration &) = delete;
     Registration &operator=(const Registration &) = delete;

@@ -47,6 +47,57 @@ protected:
     QSize sectionSizeFromContents(int) const override { return {width(), defaultSectionSize()}; }
 };
 
+// The columns' header measures its titles once, and again only when a title, the columns or the font
+// change: QHeaderView measures them whenever the grid lays itself out, which it does each time rows
+// come or go (a family grid following its customer).
+class ColumnTitleHeader final : public QHeaderView {
+public:
+    explicit ColumnTitleHeader(QWidget *parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true);
+        connect(this, &QHeaderView::sectionCountChanged, this, [this] { m_hint = {}; });
+    }
+
+    void setModel(QAbstractItemModel *model) override
+    {
+        QHeaderView::setModel(model);
+        m_hint = {};
+        for (const auto &connection : std::as_const(m_modelConnections))
+            disconnect(connection);
+        m_modelConnections.clear();
+        if (model) {
+            m_modelConnections = {
+                connect(model, &QAbstractItemModel::headerDataChanged, this,
+                        [this](Qt::Orientation orientation) {
+                            if (orientation == Qt::Horizontal)
+                                m_hint = {};
+                        }),
+                connect(model, &QAbstractItemModel::modelReset, this, [this] { m_hint = {}; }),
+            };
+        }
+    }
+
+    QSize sizeHint() const override
+    {
+        if (!m_hint.isValid())
+            m_hint = QHeaderView::sizeHint();
+        return m_hint;
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_hint = {};
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QSize m_hint;
+    QList<QMetaObject::Connection> m_modelConnections;
+};
+
 } // namespace
 
 // ------------------------------------------------------------------------------------ DBGridDelegate
@@ -129,6 +180,7 @@ DBGrid::DBGrid(QWidget *parent)
     , m_model(new DatasetModel(this))
 {
     setVerticalHeader(new RecordMarkerHeader(this));
+    setHorizontalHeader(new ColumnTitleHeader(this));
     setModel(m_model);
     setItemDelegate(new DBGridDelegate(this));
     setSelectionMode(QAbstractItemView::NoSelection);

@@ -798,6 +798,9 @@ void KokJyoForm::hideEvent(QHideEvent *event)
     QMainWindow::hideEvent(event);
     if (event->spontaneous())
         return; // minimised
+    // The selection windows belong to this showing of the browser.
+    windows::close(windows::Window::PredefinedSelection);
+    windows::close(windows::Window::FlagSelection);
     m_predefinedOpen = m_flagsOpen = false;
     setSelectionItems();
     for (QAction *item : {ui->SelectItem, ui->PopSelectItem, ui->InfoSelectItem, ui->PopInfoSelectItem})

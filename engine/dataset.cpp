@@ -98,6 +98,7 @@ struct Dataset::Private {
     QString fromClause;
     QString whereClause; // with " WHERE " or empty
     QVariantMap whereParams;
+    QString linkText; // the master link's condition in whereClause, its values among whereParams
     QString orderClause; // " ORDER BY ..."
     QString orderTuple;  // the order expressions, row id last: "\"NAME\", rowid"
 
@@ -398,6 +399,7 @@ void Dataset::reopenView(bool keepPosition)
         conditions.append(QLatin1Char('(') + src.where + QLatin1Char(')'));
     QVariantMap linkParams;
     const QString link = linkCondition(&linkParams);
+    d->linkText = link;
     if (!link.isEmpty()) {
         conditions.append(QLatin1Char('(') + link + QLatin1Char(')'));
         d->whereParams.insert(linkParams);
@@ -525,6 +527,25 @@ void Dataset::masterChanged()
         return;
     if (isEditing())
         checkBrowseMode();
+    if (d->sourceValid) {
+        // The same link condition with other values (a detail following its master to another record):
+        // they are bound anew and the rows read again; the columns, fields and statements stay.
+        QVariantMap linkParams;
+        const QString link = linkCondition(&linkParams);
+        if (!link.isEmpty() && link == d->linkText) {
+            d->whereParams.insert(linkParams);
+            d->renamed = false;
+            d->resetRows();
+            d->rows.rebind(d->whereParams);
+            d->cur = d->exists(0) ? 0 : -1;
+            d->bof = true;
+            d->eof = d->cur < 0;
+            d->notifyData();
+            d->notifyScroll();
+            d->run(DatasetEvent::AfterScroll);
+            return;
+        }
+    }
     d->sourceValid = false;
     reopenView(false);
     d->run(DatasetEvent::AfterScroll);

@@ -36,6 +36,18 @@ void RowCache::reset(const ViewQuery &view)
 void RowCache::clear()
 {
     releaseStatements();
+    forgetRows();
+}
+
+void RowCache::rebind(const QVariantMap &whereParams)
+{
+    // Every reader binds the view's parameters each time it reads: none depends on their values.
+    m_view.whereParams = whereParams;
+    forgetRows();
+}
+
+void RowCache::forgetRows()
+{
     m_lastKey.clear();
     m_resume.finalize();
     m_resumeNext = -1;

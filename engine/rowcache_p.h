@@ -99,6 +99,9 @@ public:
     void reset(const ViewQuery &view);
     // Forgets every row and id, keeping the view.
     void clear();
+    // Starts over on the same view with other values of its condition's parameters; the statements stay
+    // prepared (a detail following its master reads with them again).
+    void rebind(const QVariantMap &whereParams);
     const ViewQuery &view() const { return m_view; }
 
     // Whether the view has a row at `index`, reading ids as far as needed.
@@ -145,6 +148,7 @@ private:
     void fetchIds(int upTo, int loadPage);
     void read(bool withRows, int upTo, int loadPage);
     void finish();
+    void forgetRows(); // the ids, the pages and where reading stopped
     Page &pageFor(int page);
     void storeFrom(sqlite3_stmt *statement, int index, int first);
     const Page &loadedPage(int index);

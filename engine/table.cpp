@@ -17,7 +17,23 @@ struct Table::Private {
     QStringList masterFields;
     QStringList detailFields;
     QList<QMetaObject::Connection> connections;
-    QVariantList lastLinkValues;
+    std::optional<QVariantList> lastMasterValues; // those the view was read with
+    // The master's values of the link fields; none while it shows no record (closed, empty, inserting)
+    // or one of them is null: the detail is empty then.
+    std::optional<QVariantList> masterValues() const
+    {
+        Dataset *ds = master ? master->dataset() : nullptr;
+        if (!ds || !ds->isOpen() || ds->state() == DatasetState::Insert || ds->isEmpty())
+            return std::nullopt;
+        QVariantList values;
+        for (int i = 0; i < masterFields.size() && i < detailFields.size(); ++i) {
+            QVariant value = ds->fieldByName(masterFields.at(i).trimmed())->oldValue();
+            if (value.isNull())
+                return std::nullopt;
+            values.append(std::move(value));
+        }
+        return values;
+    }
     bool linkKnown = false;
 };
 
@@ -157,9 +173,7 @@ Dataset::Source Table::openSource()
         for (const QString &field : keyOrder ? source.primaryKey : orderFields())
             source.orderBy.append(detail::quoteIdentifier(field));
     }
-    QVariantMap linkParams;
-    const QString link = linkCondition(&linkParams);
-    t->lastLinkValues = QVariantList{link} + linkParams.values();
+    t->lastMasterValues = t->masterValues();
     t->linkKnown = true;
     return source;
 }
@@ -215,12 +229,11 @@ void Table::setMasterSource(DataSource *master, const QString &masterFields, con
         auto follow = [this]() {
             if (!isOpen())
                 return;
-            QVariantMap params;
-            const QString condition = linkCondition(&params);
-            const QVariantList key = QVariantList{condition} + params.values();
-            if (t->linkKnown && key == t->lastLinkValues)
+            const std::optional<QVariantList> values = t->masterValues();
+            if (t->linkKnown && values == t->lastMasterValues)
                 return;
             masterChanged();
+            t->lastMasterValues = values;
         };
         t->connections.append(connect(master, &DataSource::scrolled, this, follow));
         t->connections.append(connect(master, &DataSource::dataChanged, this, follow));
@@ -237,30 +250,18 @@ QString Table::linkCondition(QVariantMap *params) const
 {
     if (!t->master)
         return {};
-    Dataset *master = t->master->dataset();
-    QString condition;
-    QVariantList values;
-    if (!master || !master->isOpen() || master->state() == DatasetState::Insert || master->isEmpty()) {
-        condition = QStringLiteral("0");
-    } else {
-        QStringList parts;
-        for (int i = 0; i < t->masterFields.size() && i < t->detailFields.size(); ++i) {
-            const QVariant value = master->fieldByName(t->masterFields.at(i).trimmed())->oldValue();
-            if (value.isNull()) {
-                parts = QStringList{QStringLiteral("0")};
-                values.clear();
-                break;
-            }
-            const QString name = QStringLiteral("bike_m%1").arg(i);
-            parts.append(detail::quoteIdentifier(t->detailFields.at(i).trimmed()) + QLatin1String(" = :") + name);
-            if (params)
-                params->insert(name, value);
-            values.append(value);
-        }
-        condition = parts.join(QLatin1String(" AND "));
+    // Without a record to follow the detail is empty.
+    const std::optional<QVariantList> values = t->masterValues();
+    if (!values)
+        return QStringLiteral("0");
+    QStringList parts;
+    for (int i = 0; i < values->size(); ++i) {
+        const QString name = QStringLiteral("bike_m%1").arg(i);
+        parts.append(detail::quoteIdentifier(t->detailFields.at(i).trimmed()) + QLatin1String(" = :") + name);
+        if (params)
+            params->insert(name, values->at(i));
     }
-    Q_UNUSED(values);
-    return condition;
+    return parts.join(QLatin1String(" AND "));
 }
 
 void Table::applyLink()

@@ -229,6 +229,70 @@ TEST_F(DatasetModelTest, AMoveSignalsOnlyTheRecordLeftAndTheRecordReached)
     EXPECT_EQ(model.headerData(4, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("▶"));
 }
 
+// A grid of its own columns over a detail: the rows come and go as the master moves, and the grid
+// follows without moving the detail itself.
+TEST_F(DatasetModelTest, AFamilyGridFollowsItsCustomerRowByRow)
+{
+    for (int id = 1; id <= 5; ++id)
+        addCustomer(id, QStringLiteral("ｱ%1").arg(id));
+    // Customer n has n % 4 family members: 1, 2, 3, 0, 1.
+    for (int id = 1; id <= 5; ++id) {
+        for (int member = 1; member <= id % 4; ++member)
+            database.execute(QStringLiteral("INSERT INTO KAZOKU (ID, KAZOKU_NO, NAME) VALUES (:ID, :K, :N)"),
+                             {{QStringLiteral("ID"), id}, {QStringLiteral("K"), member},
+                              {QStringLiteral("N"), QStringLiteral("家族%1-%2").arg(id).arg(member)}});
+    }
+    customers.refresh();
+    db::Table family(&database);
+    family.setTableName(QStringLiteral("Kazoku.db"));
+    family.setMasterSource(&source, QStringLiteral("ID"));
+    family.open();
+    db::DataSource familySource(&family);
+    DBGrid grid;
+    grid.setDataSource(&familySource);
+    grid.setColumns({{QStringLiteral("KAZOKU_NO"), QStringLiteral("家族ｺｰﾄﾞ"), {}}, {QStringLiteral("NAME"), QStringLiteral("氏名"), {}}});
+    grid.resize(400, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    modelTestFailures.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectModelTestFailures);
+    {
+        QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        const auto names = [&] { return columnTexts(*grid.model(), 1); };
+        EXPECT_EQ(names(), QStringList{QStringLiteral("家族1-1")});
+        // Each step: the customer, and the family shown after the step. The grid stands on the last family
+        // member first: the row it stands on may go away, and the view's choice of another row is not the
+        // user's.
+        const struct {
+            int customer;
+            QStringList family;
+        } steps[] = {{3, {QStringLiteral("家族3-1"), QStringLiteral("家族3-2"), QStringLiteral("家族3-3")}},
+                     {2, {QStringLiteral("家族2-1"), QStringLiteral("家族2-2")}},
+                     {4, {}},
+                     {5, {QStringLiteral("家族5-1")}},
+                     {3, {QStringLiteral("家族3-1"), QStringLiteral("家族3-2"), QStringLiteral("家族3-3")}}};
+        for (const auto &step : steps) {
+            const int last = grid.model()->rowCount() - 1;
+            if (last > 0)
+                grid.setCurrentIndex(grid.model()->index(last, 0)); // moves the family to its last member
+            customers.locate(QStringLiteral("ID"), step.customer);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(names(), step.family) << step.customer;
+            EXPECT_EQ(family.recNo(), step.family.isEmpty() ? 0 : 1) << step.customer;
+            EXPECT_EQ(grid.currentIndex().row(), step.family.isEmpty() ? -1 : 0) << step.customer;
+        }
+        // A filter on the customers that leaves none empties the family; off again, it is back.
+        customers.setFilter(QStringLiteral("NAME='なし'"));
+        customers.setFiltered(true);
+        EXPECT_EQ(grid.model()->rowCount(), 0);
+        customers.setFiltered(false);
+        EXPECT_EQ(names(), QStringList{QStringLiteral("家族1-1")});
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(modelTestFailures.isEmpty()) << modelTestFailures.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(DatasetModelTest, FieldsFormatTheirOwnTextsInEveryRow)
 {
     addCustomer(1, QStringLiteral("ｱ"), QStringLiteral("2000-03-04"));

@@ -440,9 +440,11 @@ TEST_F(KokJyoFormTest, VehiclesOpenOnTheFirstKindTheCustomerHas)
 
 TEST_F(KokJyoFormTest, OnlyOneSelectionWindowIsOpenAtATime)
 {
-    int predefined = 0, flags = 0;
-    windows::add(windows::Window::PredefinedSelection, [&](const windows::Request &) { return ++predefined, true; });
-    windows::add(windows::Window::FlagSelection, [&](const windows::Request &) { return ++flags, true; });
+    int predefined = 0, flags = 0, predefinedClosed = 0, flagsClosed = 0;
+    windows::add(windows::Window::PredefinedSelection, [&](const windows::Request &) { return ++predefined, true; },
+                 [&] { ++predefinedClosed; });
+    windows::add(windows::Window::FlagSelection, [&](const windows::Request &) { return ++flags, true; },
+                 [&] { ++flagsClosed; });
     show();
     item("InfoSelectItem")->trigger();
     EXPECT_TRUE(item("PopInfoSelectItem")->isChecked());
@@ -462,8 +464,11 @@ TEST_F(KokJyoFormTest, OnlyOneSelectionWindowIsOpenAtATime)
     item("InfoSelectItem")->trigger(); // ignored while the other one is open
     EXPECT_EQ(flags, 2);
 
-    // Closing the browser lets go of both.
+    // Closing the browser closes the selection windows and lets go of both.
+    EXPECT_EQ(predefinedClosed + flagsClosed, 0);
     form().close();
+    EXPECT_EQ(predefinedClosed, 1);
+    EXPECT_EQ(flagsClosed, 1);
     for (const char *name : {"SelectItem", "PopSelectItem", "InfoSelectItem", "PopInfoSelectItem"}) {
         EXPECT_FALSE(item(name)->isChecked()) << name;
         EXPECT_TRUE(item(name)->isEnabled()) << name;

@@ -363,6 +363,23 @@ TEST_F(EngineTest, DetailFollowsItsMasterAndTakesTheLinkOnInsert)
     customers->append(); // a new master has no details yet
     EXPECT_TRUE(family->isEmpty());
     customers->cancel();
+
+    // A member being typed when the master moves on is posted to its own customer first.
+    customers->first();
+    family->edit();
+    family->fieldByName(QStringLiteral("NAME"))->setAsString(s("花江"));
+    customers->next();
+    EXPECT_EQ(family->state(), DatasetState::Browse);
+    EXPECT_EQ(namesInOrder(*family), QStringList{s("次郎")});
+    customers->first();
+    EXPECT_EQ(namesInOrder(*family), (QStringList{s("花江"), s("太郎")}));
+    // A master that shows no record leaves the detail empty; shown again, the detail follows it again.
+    customers->setFilter(s("NAME='なし'"));
+    customers->setFiltered(true);
+    EXPECT_TRUE(family->isEmpty());
+    customers->setFiltered(false);
+    customers->locate(QStringLiteral("ID"), 2);
+    EXPECT_EQ(namesInOrder(*family), QStringList{s("次郎")});
 }
 
 TEST_F(EngineTest, LookupFieldsShowTheResultOrNothing)
