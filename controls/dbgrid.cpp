@@ -495,6 +495,16 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 
 void DBGrid::keyPressEvent(QKeyEvent *event)
 {
+    // Ctrl+Home and Ctrl+End go to the dataset's first and last record, not only to the rows reported so far.
+    if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        event->accept();
+        runGuarded([this, event] {
+            if (db::Dataset *ds = dataset(); ds && ds->isOpen())
+                event->key() == Qt::Key_Home ? ds->first() : ds->last();
+        });
+        return;
+    }
     // Typing into a cell that cannot be edited now changes nothing (no jump to a matching row).
     if (!event->text().isEmpty() && event->text().at(0).isPrint() && !cellEditable(currentIndex())) {
         event->accept();

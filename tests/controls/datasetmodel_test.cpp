@@ -191,6 +191,11 @@ TEST_F(DatasetModelTest, ALargeDatasetIsReportedInStepsAndAlwaysAsFarAsTheCurren
     EXPECT_EQ(grid.model()->rowCount(), first);
     grid.scrollToBottom();
     EXPECT_GT(grid.model()->rowCount(), first);
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier); // the last record, beyond the rows reported
+    EXPECT_EQ(customers.recNo(), kRecords);
+    EXPECT_EQ(grid.currentIndex().row(), kRecords - 1);
+    QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(customers.recNo(), 1);
 }
 
 TEST_F(DatasetModelTest, AMoveSignalsOnlyTheRecordLeftAndTheRecordReached)
