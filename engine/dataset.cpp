@@ -383,6 +383,8 @@ void Dataset::reopenView(bool keepPosition)
     d->renamed = false;
     const int oldCur = d->cur;
     d->resetRows();
+    // The columns are those of the source; a source still valid has them already.
+    const bool probeColumns = !d->sourceValid || d->columnNames.isEmpty();
     if (!d->sourceValid) {
         d->source = openSource();
         d->sourceValid = true;
@@ -406,7 +408,7 @@ void Dataset::reopenView(bool keepPosition)
     }
 
     // Columns and fields
-    {
+    if (probeColumns) {
         detail::Statement probe(d->handle(), QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(src.selectList, d->fromClause));
         // Stepped (to no row) before its columns are read: a statement kept from before a change of the
         // table's columns is prepared again on the way.
@@ -521,7 +523,7 @@ void Dataset::refresh()
     reopenView(true);
 }
 
-void Dataset::masterChanged()
+void Dataset::masterChanged(bool sourceDependsOnMaster)
 {
     if (!isOpen())
         return;
@@ -546,7 +548,8 @@ void Dataset::masterChanged()
             return;
         }
     }
-    d->sourceValid = false;
+    if (sourceDependsOnMaster)
+        d->sourceValid = false;
     reopenView(false);
     d->run(DatasetEvent::AfterScroll);
 }

@@ -250,8 +250,10 @@ protected:
     virtual QString linkCondition(QVariantMap *params) const;
     // Sets the master link fields of a new record.
     virtual void applyLink() {}
-    // Re-reads the view after the master moved.
-    void masterChanged();
+    // Re-reads the view after the master moved. A source that does not depend on the master (a table,
+    // whose link is only the view's condition) keeps its columns: the view is read again with the new
+    // link values, without looking at the table's structure again.
+    void masterChanged(bool sourceDependsOnMaster = true);
     void reopenView(bool keepPosition);
     void checkOpen() const;
     void setModifiedFlag(bool modified);

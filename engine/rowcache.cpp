@@ -53,6 +53,7 @@ void RowCache::forgetRows()
     m_resumeNext = -1;
     m_lastWindowEnd = -1;
     m_ids.clear();
+    m_positions.clear();
     m_complete = false;
     m_count = -1;
     m_pages.clear();
@@ -185,26 +186,37 @@ void RowCache::read(bool withRows, int upTo, int loadPage)
     Statement &reader = readerFor(withRows);
     sqlite3_stmt *s = reader.handle();
     const int keys = int(m_keyColumns.size()) + 1;
+    const int before = int(m_ids.size());
     try {
+        bool onRow = false;
         while (upTo < 0 || m_ids.size() <= upTo) {
             if (!reader.step()) {
                 finish();
+                onRow = false;
                 break;
             }
+            onRow = true;
             const int index = int(m_ids.size());
-            const qint64 id = sqlite3_column_int64(s, 0);
-            m_ids.append(id);
-            if (!m_byOffset) {
-                m_lastKey.resize(keys);
-                for (int k = 1; k < keys; ++k)
-                    m_lastKey[k - 1] = columnValue(s, k);
-                m_lastKey[keys - 1] = id;
-            }
+            m_ids.append(sqlite3_column_int64(s, 0));
             if (withRows && index / m_pageSize == loadPage)
                 storeFrom(s, index, keys);
         }
+        // The key the next reading continues after: that of the last row read, taken while the
+        // statement is still on it rather than converted for every row that passes.
+        if (onRow && !m_byOffset) {
+            m_lastKey.resize(keys);
+            for (int k = 1; k < keys; ++k)
+                m_lastKey[k - 1] = columnValue(s, k);
+            m_lastKey[keys - 1] = sqlite3_column_int64(s, 0);
+        }
     } catch (...) {
         reader.reset();
+        // The ids read since the last key are dropped, so that the next reading does not repeat them.
+        if (!m_byOffset && m_ids.size() > before) {
+            m_ids.resize(before);
+            m_positions.clear();
+            idsChangedFrom(before);
+        }
         throw;
     }
     reader.reset();
@@ -539,19 +551,79 @@ bool RowCache::resumeRows(int index, int page)
 
 int RowCache::positionOf(qint64 rowId, int from)
 {
-    for (int i = qMax(0, from); i < m_ids.size(); ++i) {
-        if (m_ids.at(i) == rowId)
-            return i;
-    }
-    while (!m_complete) {
+    from = qMax(0, from);
+    // A short stretch is walked; a long view is looked up in the position index, which costs a pass over
+    // the ids once instead of one per search.
+    constexpr int kWalked = 2048;
+    auto search = [&](int begin) {
+        if (m_ids.size() - begin <= kWalked && m_positions.isEmpty()) {
+            for (int i = begin; i < m_ids.size(); ++i) {
+                if (m_ids.at(i) == rowId)
+                    return i;
+            }
+            return -1;
+        }
+        m_positions.extend(m_ids);
+        const int at = m_positions.find(m_ids, rowId);
+        return at >= from ? at : -1;
+    };
+    int found = search(from);
+    while (found < 0 && !m_complete) {
         const int before = int(m_ids.size());
         fetchIds(before + 4095, -1);
-        for (int i = before; i < m_ids.size(); ++i) {
-            if (m_ids.at(i) == rowId)
-                return i;
-        }
+        found = search(qMax(before, from));
     }
-    return -1;
+    return found;
+}
+
+void PositionIndex::clear()
+{
+    m_slots.clear();
+    m_indexed = 0;
+}
+
+size_t PositionIndex::slotOf(qint64 rowId) const
+{
+    // Fibonacci hashing: row ids are often consecutive, the product spreads them over the table.
+    return size_t((quint64(rowId) * 0x9E3779B97F4A7C15ULL) >> 32) & (m_slots.size() - 1);
+}
+
+void PositionIndex::insert(const QVector<qint64> &ids, int position)
+{
+    size_t slot = slotOf(ids.at(position));
+    while (m_slots[slot] >= 0)
+        slot = (slot + 1) & (m_slots.size() - 1);
+    m_slots[slot] = position;
+}
+
+void PositionIndex::extend(const QVector<qint64> &ids)
+{
+    const int count = int(ids.size());
+    if (count == m_indexed)
+        return;
+    if (size_t(count) * 10 > m_slots.size() * 7) {
+        size_t size = 1024;
+        while (size * 7 < size_t(count) * 10)
+            size *= 2;
+        m_slots.assign(size, -1);
+        m_indexed = 0;
+    }
+    for (int i = m_indexed; i < count; ++i)
+        insert(ids, i);
+    m_indexed = count;
+}
+
+int PositionIndex::find(const QVector<qint64> &ids, qint64 rowId) const
+{
+    if (m_slots.empty())
+        return -1;
+    for (size_t slot = slotOf(rowId);; slot = (slot + 1) & (m_slots.size() - 1)) {
+        const qint32 position = m_slots[slot];
+        if (position < 0)
+            return -1;
+        if (position < m_indexed && ids.at(position) == rowId)
+            return position;
+    }
 }
 
 void RowCache::forget(int index)
@@ -579,6 +651,7 @@ void RowCache::idsChangedFrom(int index)
 void RowCache::remove(int index)
 {
     m_ids.remove(index);
+    m_positions.clear();
     if (!m_complete && m_count > 0)
         --m_count;
     idsChangedFrom(index);
@@ -641,6 +714,7 @@ int RowCache::place(qint64 rowId)
         return positionOf(rowId, low);
     }
     m_ids.insert(low, rowId);
+    m_positions.clear();
     if (!m_complete && m_count >= 0)
         ++m_count;
     if (m_complete)

@@ -87,6 +87,25 @@ private:
     mutable std::vector<bool> m_made;
 };
 
+// Where each known row id stands among a view's ids, for finding a row of a long view without walking
+// its ids: an open-addressing table of positions keyed by the id each points at, 4 bytes a slot and at
+// least three slots in ten empty, built on first use and extended as ids are appended.
+class PositionIndex {
+public:
+    void clear();
+    // Takes in the ids appended since the last call.
+    void extend(const QVector<qint64> &ids);
+    // The position of the id among `ids` (those last extended over), or -1.
+    int find(const QVector<qint64> &ids, qint64 rowId) const;
+    bool isEmpty() const { return m_indexed == 0; }
+
+private:
+    size_t slotOf(qint64 rowId) const;
+    void insert(const QVector<qint64> &ids, int position);
+    std::vector<qint32> m_slots; // positions, -1 for an empty slot
+    int m_indexed = 0;           // the ids taken in
+};
+
 class RowCache {
 public:
     // Rows are held in pages of `pageSize` rows; at most `maxPages` pages are kept, the least recently
@@ -161,6 +180,7 @@ private:
     ViewQuery m_view;
 
     QVector<qint64> m_ids;
+    PositionIndex m_positions; // for positionOf on long views; dropped when an id is inserted or removed
     bool m_complete = false;
     int m_count = -1;
     // How the view is read on: after the key of the last known row (its order values and row id), or,

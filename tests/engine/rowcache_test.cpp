@@ -138,3 +138,35 @@ TEST_F(RowCacheTest, RemovingAnIdShiftsTheRowsAfterIt)
     EXPECT_EQ(cache.positionOf(30), -1);
     EXPECT_EQ(cache.positionOf(100), 8);
 }
+
+TEST_F(RowCacheTest, FindsTheRowsOfALongViewAsItsIdsAreReadRemovedAndPlaced)
+{
+    // Longer than the stretch that is walked, so positions come from the index of positions.
+    detail::exec(database.handle(), QStringLiteral(
+        "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT, GRP INTEGER);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
+        "INSERT INTO T SELECT i * 10, printf('n%05d', 9001 - i), i % 2 FROM n"));
+    openView({QStringLiteral("\"NAME\"")}); // the reverse of the ids
+    auto idAtPosition = [](int position, int size) { return qint64(size - position) * 10; };
+    // Found while the ids are still being read, then from what is known.
+    EXPECT_EQ(cache.positionOf(idAtPosition(7000, 9000)), 7000);
+    EXPECT_FALSE(cache.isComplete());
+    for (int position : {0, 1, 4095, 6999, 7001, 8999})
+        EXPECT_EQ(cache.positionOf(idAtPosition(position, 9000)), position) << position;
+    EXPECT_EQ(cache.positionOf(5), -1);
+    EXPECT_EQ(cache.positionOf(idAtPosition(100, 9000), 101), -1); // before the start
+    // A removed id moves the rows after it up.
+    database.execute(QStringLiteral("DELETE FROM T WHERE ID = 89000"));
+    cache.remove(100);
+    EXPECT_EQ(cache.positionOf(89000), -1);
+    EXPECT_EQ(cache.positionOf(idAtPosition(101, 9000)), 100);
+    EXPECT_EQ(cache.positionOf(idAtPosition(8999, 9000)), 8998);
+    // A placed one moves them down again.
+    database.execute(QStringLiteral("INSERT INTO T VALUES (5, 'n00050x', 0)"));
+    const int placed = cache.place(5);
+    EXPECT_EQ(placed, 50); // after n00050
+    EXPECT_EQ(cache.positionOf(5), 50);
+    EXPECT_EQ(cache.positionOf(idAtPosition(49, 9000)), 49);
+    EXPECT_EQ(cache.positionOf(idAtPosition(50, 9000)), 51);
+    EXPECT_EQ(cache.positionOf(idAtPosition(0, 9000)), 0);
+}
