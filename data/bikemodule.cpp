@@ -192,6 +192,9 @@ void BikeModule::createComponents()
     c->BigBikeKokyaTable = table("BigBikeKokyaTable", "KOKYAKU.DB");
     c->BigBikeKokyaTable->setMasterSource(c->BigBikeDataSource, QStringLiteral("ID"));
     c->BigBikeKokyaDataSource = source("BigBikeKokyaDataSource", c->BigBikeKokyaTable);
+    // A vehicle being registered shows its owner as soon as it names one.
+    for (db::Table *owner : {c->KokyaBikeTable, c->KokyaBETable, c->BigBikeKokyaTable})
+        owner->setFollowsNewMasterRecord(true);
 
     // The customer's details.
     c->KazokuTable = table("KazokuTable", "Kazoku.db");

@@ -18,16 +18,21 @@ struct Table::Private {
     QStringList detailFields;
     QList<QMetaObject::Connection> connections;
     std::optional<QVariantList> lastMasterValues; // those the view was read with
-    // The master's values of the link fields; none while it shows no record (closed, empty, inserting)
-    // or one of them is null: the detail is empty then.
+    // The master's values of the link fields; none while it shows no record (closed, empty, inserting
+    // unless the detail follows a new master record) or one of them is null: the detail is empty then.
     std::optional<QVariantList> masterValues() const
     {
         Dataset *ds = master ? master->dataset() : nullptr;
-        if (!ds || !ds->isOpen() || ds->state() == DatasetState::Insert || ds->isEmpty())
+        if (!ds || !ds->isOpen())
+            return std::nullopt;
+        const bool inserting = ds->state() == DatasetState::Insert;
+        if (inserting ? !followsNewMasterRecord : ds->isEmpty())
             return std::nullopt;
         QVariantList values;
         for (int i = 0; i < masterFields.size() && i < detailFields.size(); ++i) {
-            QVariant value = ds->fieldByName(masterFields.at(i).trimmed())->oldValue();
+            // The stored values; a new record has only those written into it.
+            const Field *field = ds->fieldByName(masterFields.at(i).trimmed());
+            QVariant value = inserting ? field->value() : field->oldValue();
             if (value.isNull())
                 return std::nullopt;
             values.append(std::move(value));
@@ -35,6 +40,7 @@ struct Table::Private {
         return values;
     }
     bool linkKnown = false;
+    bool followsNewMasterRecord = false;
 };
 
 Table::Table(Database *database, QObject *parent) : Dataset(database, parent), t(std::make_unique<Private>()) {}
@@ -232,18 +238,44 @@ void Table::setMasterSource(DataSource *master, const QString &masterFields, con
             const std::optional<QVariantList> values = t->masterValues();
             if (t->linkKnown && values == t->lastMasterValues)
                 return;
-            masterChanged();
+            masterChanged(false);
             t->lastMasterValues = values;
         };
         t->connections.append(connect(master, &DataSource::scrolled, this, follow));
         t->connections.append(connect(master, &DataSource::dataChanged, this, follow));
         t->connections.append(connect(master, &DataSource::stateChanged, this, follow));
+        // The link fields of the master's new record, as they are written.
+        t->connections.append(connect(master, &DataSource::recordChanged, this, [this, follow](Field *field) {
+            if (!t->followsNewMasterRecord || !t->master || !t->master->dataset()
+                || t->master->dataset()->state() != DatasetState::Insert)
+                return;
+            if (field) {
+                bool linkField = false;
+                for (const QString &name : std::as_const(t->masterFields))
+                    linkField |= field->fieldName().compare(name.trimmed(), Qt::CaseInsensitive) == 0;
+                if (!linkField)
+                    return;
+            }
+            follow();
+        }));
     }
     if (isOpen())
         masterChanged();
 }
 
 DataSource *Table::masterSource() const { return t->master; }
+
+void Table::setFollowsNewMasterRecord(bool follows)
+{
+    if (t->followsNewMasterRecord == follows)
+        return;
+    t->followsNewMasterRecord = follows;
+    t->linkKnown = false;
+    if (isOpen() && t->master)
+        masterChanged(false);
+}
+
+bool Table::followsNewMasterRecord() const { return t->followsNewMasterRecord; }
 QString Table::masterFields() const { return t->masterFields.join(QLatin1Char(';')); }
 
 QString Table::linkCondition(QVariantMap *params) const

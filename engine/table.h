@@ -9,7 +9,8 @@
 //   (setIndexFieldNames, ';'-separated); changing the order keeps the current record.
 // - A detail table (setMasterSource) shows only the records whose detail fields equal the master's
 //   current values, follows the master as it moves, is empty while the master is empty or inserting, and
-//   gives a new record the master's values.
+//   gives a new record the master's values. A lookup view (setFollowsNewMasterRecord) follows the values
+//   of the master's new record instead, as they are written, so an insert shows the record it refers to.
 // - findKey() looks for an exact match of the current order's leading fields; findNearest() moves to the
 //   first record at or after the values.
 // - emptyTable() and the structure are also reachable on a closed table.
@@ -44,6 +45,10 @@ public:
     void setMasterSource(DataSource *master, const QString &masterFields, const QString &detailFields = {});
     DataSource *masterSource() const;
     QString masterFields() const;
+    // While the master inserts, show the records that equal the link values of its new record (a
+    // vehicle's owner) rather than none. Off by default.
+    void setFollowsNewMasterRecord(bool follows);
+    bool followsNewMasterRecord() const;
 
     // Removes every record (one transaction); the table may be open.
     void emptyTable();

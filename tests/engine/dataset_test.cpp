@@ -362,6 +362,11 @@ TEST_F(EngineTest, DetailFollowsItsMasterAndTakesTheLinkOnInsert)
     EXPECT_TRUE(family->isEmpty());
     customers->append(); // a new master has no details yet
     EXPECT_TRUE(family->isEmpty());
+    // A lookup view follows the link values as they are written into the new master record.
+    family->setFollowsNewMasterRecord(true);
+    EXPECT_TRUE(family->isEmpty());
+    customers->fieldByName(QStringLiteral("ID"))->setAsInteger(2);
+    EXPECT_EQ(namesInOrder(*family), QStringList{s("次郎")});
     customers->cancel();
 
     // A member being typed when the master moves on is posted to its own customer first.
