@@ -3,6 +3,7 @@
 #include "dbgrid.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -75,12 +76,19 @@ void FocusManager::sendKey(QWidget *target, int key, const QString &text, Qt::Ke
 
 bool FocusManager::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !m_window || !watched->isWidgetType())
+    const bool commit = event->type() == QEvent::InputMethod && m_commitHandler;
+    if ((event->type() != QEvent::KeyPress && !commit) || !m_window || !watched->isWidgetType())
         return false;
     auto *target = static_cast<QWidget *>(watched);
     // A key is offered to the focus widget first and then to its parents; preview it only once.
     if (target != QApplication::focusWidget() || target->window() != m_window)
         return false;
+    if (commit) {
+        auto *input = static_cast<QInputMethodEvent *>(event);
+        if (!input->commitString().isEmpty())
+            m_commitHandler(input, target);
+        return false;
+    }
     auto *key = static_cast<QKeyEvent *>(event);
     if (m_keyHandler && m_keyHandler(key, target))
         return true;

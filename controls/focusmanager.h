@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QInputMethodEvent;
 class QKeyEvent;
 class QWidget;
 
@@ -21,11 +22,15 @@ class FocusManager : public QObject {
 public:
     // Returns true when the key is consumed.
     using KeyHandler = std::function<bool(QKeyEvent *event, QWidget *target)>;
+    // Sees text that the input method commits into a control of the window before the control does, and
+    // may change it (QInputMethodEvent::setCommitString; an empty text commits nothing).
+    using CommitHandler = std::function<void(QInputMethodEvent *event, QWidget *target)>;
 
     explicit FocusManager(QWidget *window);
     ~FocusManager() override;
 
     void setKeyHandler(KeyHandler handler) { m_keyHandler = std::move(handler); }
+    void setCommitHandler(CommitHandler handler) { m_commitHandler = std::move(handler); }
     void setShiftEnterMovesBack(bool on) { m_shiftEnterBack = on; }
     // Enter moves the focus (the default); off leaves Enter to the controls after the key handler.
     void setEnterMovesFocus(bool on) { m_enterMoves = on; }
@@ -51,6 +56,7 @@ private:
 
     QPointer<QWidget> m_window;
     KeyHandler m_keyHandler;
+    CommitHandler m_commitHandler;
     bool m_shiftEnterBack = false;
     bool m_enterMoves = true;
 };

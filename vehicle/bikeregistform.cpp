@@ -8,6 +8,7 @@
 #include "formregistration.h"
 #include "formrules.h"
 #include "formsite.h"
+#include "help.h"
 #include "hintdisplay.h"
 #include "insurancejump.h"
 #include "messages.h"
@@ -19,6 +20,7 @@
 #include "table.h"
 
 #include <QAbstractItemView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -39,12 +41,27 @@ int widthForChars(const QWidget *widget, int chars)
     return widget->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 14;
 }
 
+bool isLowerAsciiLetter(QChar c)
+{
+    return c >= QLatin1Char('a') && c <= QLatin1Char('z');
+}
+
 bool isLowerAsciiLetter(const QKeyEvent *event)
 {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     const QString text = event->text();
-    return text.size() == 1 && text.at(0) >= QLatin1Char('a') && text.at(0) <= QLatin1Char('z');
+    return text.size() == 1 && isLowerAsciiLetter(text.at(0));
+}
+
+// The text with its ASCII letters in capitals; other characters (full-width letters among them) as they are.
+QString upperAsciiLetters(QString text)
+{
+    for (QChar &c : text) {
+        if (isLowerAsciiLetter(c))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return text;
 }
 
 } // namespace
@@ -60,6 +77,7 @@ BikeRegistForm::BikeRegistForm(BikeModule &module, QWidget *parent)
     m_kit->setCurrentTable([this] { return kitTable(); });
     m_kit->setPageKeysMoveRecords(true);
     m_kit->setKeyHandler([this](QKeyEvent *event, QWidget *target) { return FormKeyPress(event, target); });
+    m_kit->focusManager()->setCommitHandler([this](QInputMethodEvent *event, QWidget *) { FormInputCommit(event); });
     m_registration = std::make_unique<FormRegistration>(module, kBikeRegistForm, this, ui->StatusBar1);
     m_registration->setMakerListRefresh([this] { clearMakerLists(); });
     HintDisplay::install();
@@ -77,13 +95,13 @@ void BikeRegistForm::setUpPages()
     const QString motorMakers = QStringLiteral("AGN_GOODS ='バイク'");
     m_pages = {
         {ui->GenTabSheet, m_module.BikeTable(), m_module.BikeDataSource(), ui->SYARYOU_NO, ui->BikeComboBox, motorMakers,
-         true, true, {{ui->SYARYOU_NO, ui->GenSyaryouLabel}, {ui->BikeTOUROKU_DATE, ui->GenTourokuDateLabel}}},
+         true, true, genHelpContext, {{ui->SYARYOU_NO, ui->GenSyaryouLabel}, {ui->BikeTOUROKU_DATE, ui->GenTourokuDateLabel}}},
         {ui->JitenTabSheet, m_module.BICYCLETable(), m_module.BICYCLEDataSource(), ui->TOUROKU_NO, ui->BicycleComboBox,
-         QStringLiteral("AGN_GOODS ='自転車*'"), false, false,
+         QStringLiteral("AGN_GOODS ='自転車*'"), false, false, jitenHelpContext,
          {{ui->TOUROKU_NO, ui->JitenTourokuNoLabel}, {ui->BicycleSYATAI_NO, ui->JitenSyataiLabel},
           {ui->BicycleTOUROKU_DATE, ui->JitenTourokuDateLabel}}},
         {ui->KentukiTabSheet, m_module.BigBikeTable(), m_module.BigBikeDataSource(), ui->BIG_SYARYOU_NO,
-         ui->BigBikeComboBox, motorMakers, true, true,
+         ui->BigBikeComboBox, motorMakers, true, true, kentukiHelpContext,
          {{ui->BIG_SYARYOU_NO, ui->KentukiSyaryouLabel}, {ui->BIG_SYATAI_NO, ui->KentukiSyataiLabel},
           {ui->BIG_TOUROKU_DATE, ui->KentukiTourokuDateLabel}}},
     };
@@ -481,6 +499,11 @@ void BikeRegistForm::clearMakerLists()
 
 bool BikeRegistForm::FormKeyPress(QKeyEvent *event, QWidget *target)
 {
+    if (event->type() == QEvent::KeyPress && event->key() == Qt::Key_F1
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        runGuarded([&] { help::showContext(helpContextOf(target)); });
+        return true;
+    }
     // Letters are entered in capitals on every field of the card; outside edit mode the kit refuses the
     // key as it refuses any other.
     if (event->type() == QEvent::KeyPress && isLowerAsciiLetter(event) && formrules::isEditing(currentTable())) {
@@ -490,6 +513,26 @@ bool BikeRegistForm::FormKeyPress(QKeyEvent *event, QWidget *target)
         return true;
     }
     return false;
+}
+
+void BikeRegistForm::FormInputCommit(QInputMethodEvent *event)
+{
+    // Letters that the input method commits are capitals too, as typed ones are. Outside edit mode the
+    // edits are read-only and take no text.
+    if (!formrules::isEditing(currentTable()))
+        return;
+    const QString upper = upperAsciiLetters(event->commitString());
+    if (upper != event->commitString())
+        event->setCommitString(upper, event->replacementStart(), event->replacementLength());
+}
+
+int BikeRegistForm::helpContextOf(const QWidget *control) const
+{
+    for (const Page &p : m_pages) {
+        if (control && (control == p.sheet || p.sheet->isAncestorOf(control)))
+            return p.helpContext;
+    }
+    return helpContext;
 }
 
 // ------------------------------------------------------------------------------------------ insurance

@@ -12,6 +12,7 @@
 class BikeModule;
 class DBComboBox;
 class FormRegistration;
+class QInputMethodEvent;
 class QKeyEvent;
 class QLabel;
 
@@ -42,6 +43,12 @@ public:
     void selectPage(windows::VehiclePage page);
     windows::VehiclePage currentPage() const;
 
+    // Help contexts: the card, and each page for the controls on it.
+    static constexpr int helpContext = 39;
+    static constexpr int genHelpContext = 2;
+    static constexpr int jitenHelpContext = 44;
+    static constexpr int kentukiHelpContext = 45;
+
     // The table of the page on show: the keys, F9, the navigator and the save question act on it.
     db::Table *currentTable() const;
 
@@ -68,6 +75,7 @@ private:
         QString makerFilter;
         bool otherMaker;   // the maker list ends with "その他"
         bool insurance;    // the insurance panel is shown
+        int helpContext;
         QList<Required> required;
     };
 
@@ -103,6 +111,9 @@ private:
     void DBNavigator1Click(DBNavigator::Button button);
     void MakerComboBoxEnter(DBComboBox *combo);
     bool FormKeyPress(QKeyEvent *event, QWidget *target);
+    void FormInputCommit(QInputMethodEvent *event);
+    // The help context of the control: its page's, or the card's outside the pages.
+    int helpContextOf(const QWidget *control) const;
 
     std::unique_ptr<Ui::BikeRegistForm> ui;
     BikeModule &m_module;

@@ -6,6 +6,7 @@
 #include "focusmanager.h"
 #include "formregistration.h"
 #include "formrules.h"
+#include "help.h"
 #include "hintdisplay.h"
 #include "messages.h"
 
@@ -13,6 +14,7 @@
 #include "table.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QTimer>
 
 namespace {
@@ -35,6 +37,12 @@ HokenForm::HokenForm(BikeModule &module, QWidget *parent)
     setObjectName(kHokenForm);
     m_focus = new FocusManager(this);
     m_focus->setShiftEnterMovesBack(true);
+    m_focus->setKeyHandler([](QKeyEvent *event, QWidget *) {
+        if (event->key() != Qt::Key_F1 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        runGuarded([] { help::showContext(helpContext); });
+        return true;
+    });
     // The data module points at the field of a refused value here; this form has no status bar.
     m_registration = std::make_unique<FormRegistration>(module, kHokenForm, this, nullptr);
     HintDisplay::install();

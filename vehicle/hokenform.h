@@ -24,6 +24,8 @@ public:
     explicit HokenForm(BikeModule &module, QWidget *parent = nullptr);
     ~HokenForm() override;
 
+    static constexpr int helpContext = 70;
+
     // Activation: the policy holder of the vehicle the record belongs to, the focus on the certificate
     // number.
     void FormActivate();

@@ -10,7 +10,8 @@ class QWidget;
 // names its help context numbers and keywords in meta tags:
 //   <meta name="context" content="7">  <meta name="keywords" content="メインウィンドウ,終了">
 // The contents page is index.html; a context without a page shows the contents. Pages shipped so far:
-// 1 contents, 3 customer entry form, 6 keys (F9, F11/F12, F3, Ctrl+D, Ctrl+Z), 7 main window, 85 print formats.
+// 1 contents, 2/39/44/45 vehicle registration card, 3 customer entry form, 6 keys (F9, F11/F12, F3,
+// Ctrl+D, Ctrl+Z), 7 main window, 70 liability insurance, 85 print formats.
 namespace help {
 
 // The folder of the help pages.

@@ -5,9 +5,11 @@
 #include "registry.h"
 
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBrowser>
 
 namespace {
 
@@ -69,6 +71,8 @@ TEST_F(BikeRegistFormTest, EachKindIsRegisteredFromTheCustomerCardForThatCustome
             EXPECT_EQ(card().currentTable(), table(c.page));
             EXPECT_EQ(focused(), child(c.firstField));
             EXPECT_EQ(panel(1), QStringLiteral("編集"));
+            // The owner box shows the customer while the new record is typed in.
+            EXPECT_EQ(child<QLabel>(c.ownerName)->text(), QStringLiteral("顧客2"));
             typeFields(c.typed);
             key(Qt::Key_F9);
             EXPECT_EQ(table(c.page)->state(), db::DatasetState::Browse);
@@ -351,6 +355,7 @@ TEST_F(BikeRegistFormTest, AVehicleAddedFromTheMainWindowAsksForItsOwnerThroughT
         EXPECT_EQ(module().BikeTable()->state(), db::DatasetState::Insert);
         EXPECT_EQ(module().BikeTable()->fieldByName("ID")->asInteger(), 3);
         EXPECT_EQ(module().BikeTable()->fieldByName("SYASYUBETU")->asString(), QStringLiteral("単車型"));
+        EXPECT_EQ(child<QLabel>("GenNameText")->text(), QStringLiteral("顧客3"));
         // The card's focus (it is active again once the search has gone).
         EXPECT_EQ(card().focusWidget(), child("SYARYOU_NO"));
         EXPECT_EQ(panel(1), QStringLiteral("編集"));
@@ -362,6 +367,45 @@ TEST_F(BikeRegistFormTest, AVehicleAddedFromTheMainWindowAsksForItsOwnerThroughT
     EXPECT_EQ(card().currentPage(), windows::VehiclePage::Gen);
     EXPECT_EQ(module().BikeTable()->recordCount(), 0);
     EXPECT_EQ(messages.unanswered(), 0);
+}
+
+TEST_F(BikeRegistFormTest, LettersCommittedByTheInputMethodAreCapitalsAndF1OpensTheHelpOfTheCardAndTheInsurance)
+{
+    addCustomers(1);
+    sql(QStringLiteral("INSERT INTO BIGBIKE (SYATAI_NO, SYARYOU_NO, ID, TOUROKU_DATE) VALUES ('C1', 'P1', 1, '1993-10-10')"));
+    module().BigBikeTable()->refresh();
+    showCard(windows::VehiclePage::Kentuki);
+    key(Qt::Key_F9);
+    auto *model = child<QLineEdit>("BIG_SHAMEI");
+    focusOn(model);
+    // ASCII letters only: full-width ones and kana stay as the input method gave them.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("cb400 ｓｆ スーパー"));
+    QApplication::sendEvent(model, &commit);
+    EXPECT_EQ(model->text(), QStringLiteral("CB400 ｓｆ スーパー"));
+    key(Qt::Key_F9);
+    EXPECT_EQ(module().BigBikeTable()->fieldValue("SHAMEI").toString(), QStringLiteral("CB400 ｓｆ スーパー"));
+
+    auto helpPage = [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QStringLiteral("HelpWindow") && w->isVisible()) {
+                const QString page = w->findChild<QTextBrowser *>(QStringLiteral("HelpBrowser"))->source().fileName();
+                w->close();
+                return page;
+            }
+        }
+        return QString();
+    };
+    key(Qt::Key_F1);
+    EXPECT_EQ(helpPage(), QStringLiteral("bikeregistform.html"));
+    whenShown(QStringLiteral("HokenForm"), [&](QDialog &form) {
+        key(Qt::Key_F1);
+        EXPECT_EQ(helpPage(), QStringLiteral("hokenform.html"));
+        form.activateWindow();
+        QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("CancelButton")), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>("HokenButton"), Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList());
 }
 
 } // namespace
