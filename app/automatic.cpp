@@ -2,7 +2,6 @@
 
 #include "bikemodule.h"
 #include "commandguard.h"
-#include "eradate.h"
 #include "errors.h"
 #include "home.h"
 #include "inifile.h"
@@ -104,12 +103,7 @@ bool AutomaticProcessing::runList(Job job, int days, const QDate &runDate, const
         return true;
     }
 
-    for (db::Field *field : query->fields()) {
-        if (field->dataType() == db::FieldType::Date)
-            field->setTextFormat([](const QVariant &value) {
-                return value.isNull() ? QString() : eradate::format(value.toDate(), QStringLiteral("gg e/m/d"));
-            });
-    }
+    selection::showDatesInEra(*query);
     ExpiryList list;
     list.pageCaption = names.label + QStringLiteral("の有効期限が切れる。期間は ") + slashed(period.first)
                      + QStringLiteral(" から ") + slashed(period.last);

@@ -3,11 +3,11 @@
 #include "bikemodule.h"
 #include "commandguard.h"
 #include "dbgrid.h"
-#include "eradate.h"
 #include "errors.h"
 #include "home.h"
 #include "interestflags.h"
 #include "messages.h"
+#include "predefinedselection.h"
 #include "selectionhost.h"
 #include "windowplacement.h"
 
@@ -206,12 +206,7 @@ void JSelectForm::RunButtonClick()
         msg::show(msg::Kind::Information, QStringLiteral("選択の結果 データはありません"), msg::Buttons::Ok);
         return;
     }
-    for (db::Field *field : query->fields()) {
-        if (field->dataType() == db::FieldType::Date)
-            field->setTextFormat([](const QVariant &value) {
-                return value.isNull() ? QString() : eradate::format(value.toDate(), QStringLiteral("gg e/m/d"));
-            });
-    }
+    selection::showDatesInEra(*query);
     m_host.selectionGrid()->setColumnTitles(columnTitles().mid(0, query->fieldCount()));
     m_host.showSelection(selection.title);
 }

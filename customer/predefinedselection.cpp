@@ -243,6 +243,16 @@ Statement prepare(const Section &section, Mode mode, db::Dataset &customers, con
     return statement;
 }
 
+void showDatesInEra(db::Dataset &rows)
+{
+    for (db::Field *field : rows.fields()) {
+        if (field->dataType() == db::FieldType::Date)
+            field->setTextFormat([](const QVariant &value) {
+                return value.isNull() ? QString() : eradate::format(value.toDate(), QStringLiteral("gg e/m/d"));
+            });
+    }
+}
+
 void run(db::Query &query, const Statement &statement)
 {
     query.close();

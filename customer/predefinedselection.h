@@ -108,4 +108,8 @@ Statement prepare(const Section &section, Mode mode, db::Dataset &customers, con
 // parameter is used but not set or set but not used, and for the engine's errors.
 void run(db::Query &query, const Statement &statement);
 
+// Shows the date fields of a selection's result in the era format "gg e/m/d" (令和 9/1/2); an empty date
+// stays empty. The customer and vehicle selections, the flag selection and the expiry lists share it.
+void showDatesInEra(db::Dataset &rows);
+
 } // namespace selection

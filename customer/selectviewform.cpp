@@ -3,7 +3,6 @@
 #include "bikemodule.h"
 #include "commandguard.h"
 #include "dbgrid.h"
-#include "eradate.h"
 #include "errors.h"
 #include "filterform.h"
 #include "hintdisplay.h"
@@ -188,12 +187,7 @@ void SelectViewForm::RunButtonClick()
         msg::show(msg::Kind::Information, QStringLiteral("選択の結果 データはありません"), msg::Buttons::Ok);
         return;
     }
-    for (db::Field *field : rows->fields()) {
-        if (field->dataType() == db::FieldType::Date)
-            field->setTextFormat([](const QVariant &value) {
-                return value.isNull() ? QString() : eradate::format(value.toDate(), QStringLiteral("gg e/m/d"));
-            });
-    }
+    selection::showDatesInEra(*rows);
     m_host.selectionGrid()->setColumnTitles(section.columnTitles.mid(0, rows->fieldCount()));
     m_host.showSelection(item->text(0));
 }
