@@ -239,7 +239,10 @@ void Table::setMasterSource(DataSource *master, const QString &masterFields, con
             if (t->linkKnown && values == t->lastMasterValues)
                 return;
             masterChanged(false);
+            // The detail now shows these values' records: later events that leave them unchanged keep
+            // the detail's row, also when the link was set on an open table through the quick rebind.
             t->lastMasterValues = values;
+            t->linkKnown = true;
         };
         t->connections.append(connect(master, &DataSource::scrolled, this, follow));
         t->connections.append(connect(master, &DataSource::dataChanged, this, follow));
@@ -259,8 +262,11 @@ void Table::setMasterSource(DataSource *master, const QString &masterFields, con
             follow();
         }));
     }
-    if (isOpen())
+    if (isOpen()) {
         masterChanged();
+        t->lastMasterValues = t->masterValues();
+        t->linkKnown = true;
+    }
 }
 
 DataSource *Table::masterSource() const { return t->master; }
@@ -271,8 +277,11 @@ void Table::setFollowsNewMasterRecord(bool follows)
         return;
     t->followsNewMasterRecord = follows;
     t->linkKnown = false;
-    if (isOpen() && t->master)
+    if (isOpen() && t->master) {
         masterChanged(false);
+        t->lastMasterValues = t->masterValues();
+        t->linkKnown = true;
+    }
 }
 
 bool Table::followsNewMasterRecord() const { return t->followsNewMasterRecord; }

@@ -385,6 +385,17 @@ TEST_F(EngineTest, DetailFollowsItsMasterAndTakesTheLinkOnInsert)
     customers->setFiltered(false);
     customers->locate(QStringLiteral("ID"), 2);
     EXPECT_EQ(namesInOrder(*family), QStringList{s("次郎")});
+
+    // The link set again on the open detail: a master event that leaves the link values as they were keeps
+    // the detail's current row (it is not read again from its first row).
+    customers->first();
+    family->setMasterSource(&master, QStringLiteral("ID"));
+    family->last();
+    EXPECT_EQ(family->fieldByName(QStringLiteral("NAME"))->asString(), s("太郎"));
+    customers->edit();
+    customers->fieldByName(QStringLiteral("NAME"))->setAsString(s("山本"));
+    customers->post();
+    EXPECT_EQ(family->fieldByName(QStringLiteral("NAME"))->asString(), s("太郎"));
 }
 
 TEST_F(EngineTest, LookupFieldsShowTheResultOrNothing)
