@@ -2,6 +2,7 @@
 
 #include "bikemodule.h"
 #include "commandguard.h"
+#include "cp932.h"
 #include "errors.h"
 #include "formsite.h"
 #include "messages.h"
@@ -76,6 +77,16 @@ bool open(BikeModule &module, db::DataSource *vehicle, WhenMissing whenMissing)
     if (hoken->locate(kVehicleNumber, number)) {
         hoken->edit();
     } else {
+        // A motorcycle's number may be longer than the certificate's field: a new certificate would keep
+        // only its beginning and never match its vehicle again, so none is created for it.
+        const int room = hoken->fieldByName(kVehicleNumber)->size();
+        if (cp932::byteLength(number) > room) {
+            msg::error(QStringLiteral("車両番号が長すぎるため、自賠責保険を登録できません。"
+                                      "保険証明書の車両番号は半角%1文字（全角%2文字）までです。")
+                           .arg(room)
+                           .arg(room / 2));
+            return false;
+        }
         if (whenMissing == WhenMissing::Ask
             && msg::ask(QStringLiteral("保険は登録されていません.新規登録をしますか"), msg::Buttons::YesNo) != msg::Answer::Yes)
             return false;

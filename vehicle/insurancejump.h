@@ -11,6 +11,8 @@ class DataSource;
 // SYARYOU_NO, the insurers are opened, the vehicle's pending edit is posted; an existing certificate is
 // put into edit state, otherwise a new one carries the vehicle's number, body number and customer code.
 // Whatever way it ends, the link, the insurers and an unfinished certificate are put back as they were.
+// A vehicle number longer than the certificate's own field (in code page 932 bytes) gets no new
+// certificate: it would be stored cut and never match its vehicle again; a message says why.
 // A failure of the form itself reports "フォームが開きません.".
 namespace insurancejump {
 

@@ -4,6 +4,7 @@
 #include "query.h"
 
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -184,6 +185,62 @@ TEST_F(HokenFormTest, AMotorcyclesCertificateShowsTheMotorcyclesOwner)
     });
     clickInsurance();
     EXPECT_EQ(module().HokenTable()->masterSource(), module().BigBikeDataSource());
+}
+
+TEST_F(HokenFormTest, AMotorcycleNumberLongerThanTheCertificatesFieldGetsNoCertificate)
+{
+    // The certificate keeps 16 bytes of code page 932 and a full-width character takes two: the numbers
+    // below have at most 12 characters, well within 16, yet only the first fits.
+    const QString refused = QStringLiteral("車両番号が長すぎるため、自賠責保険を登録できません。"
+                                           "保険証明書の車両番号は半角16文字（全角8文字）までです。");
+    const struct {
+        QString number;
+        bool fits;
+    } cases[] = {
+        {QStringLiteral("浜松市中区あ1234"), true},    // 16 bytes
+        {QStringLiteral("浜松市中区あ12345"), false},  // 17 bytes
+        {QStringLiteral("浜松あ１２３４５６"), false}, // 18 bytes, full-width digits
+    };
+    showCard(windows::VehiclePage::Kentuki);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number.toStdString());
+        messages.clear();
+        card().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&card()));
+        focusOn(child("BIG_SYARYOU_NO"));
+        key(Qt::Key_F9);
+        key(Qt::Key_A, Qt::ControlModifier);
+        // Japanese text arrives from the input method.
+        QInputMethodEvent commit;
+        commit.setCommitString(c.number);
+        QApplication::sendEvent(focused(), &commit);
+        key(Qt::Key_F9);
+        ASSERT_EQ(module().BigBikeTable()->fieldValue("SYARYOU_NO").toString(), c.number);
+        if (c.fits) {
+            whenShown(QStringLiteral("HokenForm"), [&](QDialog &form) {
+                EXPECT_EQ(in<QLineEdit>(form, "SYARYOU_NO")->text(), c.number);
+                const std::pair<const char *, QString> typed[] = {{"SHOUMEI_NO", QStringLiteral("JB9")},
+                                                                  {"CONT_DATE", QStringLiteral("H30/3/25")},
+                                                                  {"HOKEN_START", QStringLiteral("H29/4/1")},
+                                                                  {"HOKEN_END", QStringLiteral("H30/4/1")}};
+                for (const auto &[edit, text] : typed) {
+                    focusOn(in(form, edit));
+                    type(text);
+                }
+                QTest::mouseClick(in<QPushButton>(form, "OKButton"), Qt::LeftButton);
+            });
+        } else {
+            whenShown(QStringLiteral("HokenForm"), [&](QDialog &) { ADD_FAILURE() << "the insurance form was shown"; });
+        }
+        clickInsurance();
+        // A registered certificate is found again by its vehicle: the card shows its end of cover.
+        EXPECT_EQ(child<QLabel>("HokenEndText")->text(), c.fits ? QStringLiteral("平成30/04/01") : QString());
+        EXPECT_EQ(messages.texts(), c.fits ? QStringList() : QStringList{refused});
+        EXPECT_EQ(policies(), 1);
+        EXPECT_FALSE(module().HokenTable()->isEditing());
+        EXPECT_FALSE(module().HoKenConpTable()->isOpen());
+        EXPECT_EQ(forms::activeFormName(), QStringLiteral("BikeRegistForm"));
+    }
 }
 
 TEST_F(HokenFormTest, AFailedInsuranceCommandLeavesEverythingAsItWas)

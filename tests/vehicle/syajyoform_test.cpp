@@ -446,6 +446,16 @@ TEST_F(SyaJyoFormTest, InsuranceOpensOnTheVehicleNumberWithOrWithoutABodyNumber)
     EXPECT_EQ(opened[2].body, QStringLiteral("K-1"));
     EXPECT_EQ(opened[2].master, module().BigBikeDataSource());
 
+    // A number too long for the certificate is refused before the question, so nothing is half-made.
+    sql(QStringLiteral("UPDATE BIGBIKE SET SYARYOU_NO = '浜松市中区あ123456'"));
+    module().BigBikeTable()->refresh();
+    showSelection(QStringLiteral("SELECT '浜松市中区あ123456' AS SYARYOU_NO, 3 AS ID"));
+    messages.clear();
+    press("HokenButton");
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("車両番号が長すぎるため、自賠責保険を登録できません。"
+                                                           "保険証明書の車両番号は半角16文字（全角8文字）までです。")});
+    EXPECT_EQ(opened.size(), 3);
+
     // Nothing is left behind: no certificate half-entered, the link and the insurers as they were.
     EXPECT_EQ(hoken->state(), db::DatasetState::Browse);
     EXPECT_EQ(hoken->masterSource(), hokenMaster);
