@@ -7,6 +7,7 @@
 // Between runs (untimed) the policies are put back. The ratio (ours / raw) of the medians is printed.
 
 #include "aliases.h"
+#include "benchsupport.h"
 #include "automatic.h"
 #include "bikemodule.h"
 #include "catalogue.h"
@@ -17,37 +18,17 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
 
 constexpr int kPolicies = 100'000; // every second one ended in 1999
 const QDate kCutOff(2000, 1, 1);
-
-class QuietMessages final : public msg::Service {
-public:
-    msg::Answer show(msg::Kind, const QString &text, msg::Buttons, const QString &) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-        return msg::Answer::No;
-    }
-    void beep(msg::Beep) override {}
-    void pushBusy() override {}
-    void popBusy() override {}
-};
-
-QTemporaryDir &home()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 QByteArray databaseFile()
 {
@@ -69,8 +50,7 @@ void prepare()
     if (done)
         return;
     done = true;
-    qputenv("BIKE_HOME", QFile::encodeName(home().path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home().filePath(QStringLiteral(".config"))));
+    bench::home();
     db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
     sqlite3 *connection = nullptr;
     sqlite3_open(databaseFile().constData(), &connection);
@@ -102,7 +82,7 @@ void restore()
 void Removal_Ours(benchmark::State &state)
 {
     prepare();
-    QuietMessages messages;
+    bench::QuietMessages messages(msg::Answer::No, true);
     msg::install(&messages);
     {
         BikeModule module;
@@ -157,20 +137,6 @@ void Removal_Raw(benchmark::State &state)
 BENCHMARK(Removal_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Removal_Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, double> cpuTimes;
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -178,23 +144,5 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    // The medians when the runs were repeated (--benchmark_repetitions), else the single runs.
-    // (Names carry the iteration count: "Removal_Ours/iterations:3".)
-    auto time = [](const std::map<std::string, double> &times, const std::string &name) {
-        const std::string run = name + "/iterations:3";
-        auto it = times.find(run + "_median");
-        return it != times.end() ? it : times.find(run);
-    };
-    const auto x = time(reporter.times, "Removal_Ours");
-    const auto y = time(reporter.times, "Removal_Raw");
-    const auto cx = time(reporter.cpuTimes, "Removal_Ours");
-    const auto cy = time(reporter.cpuTimes, "Removal_Raw");
-    if (x != reporter.times.end() && y != reporter.times.end() && y->second > 0 && cy->second > 0)
-        std::printf("\nRemoval_Ours / Removal_Raw = %.2f (CPU %.2f)\n", x->second / y->second, cx->second / cy->second);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, "Removal of expired policies", {{"Removal", "Removal_Ours", "Removal_Raw", 2.0}});
 }

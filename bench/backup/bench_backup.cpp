@@ -6,6 +6,7 @@
 //   copy:     copyVerified (copy, flush, read back, keep the time)  vs  cp, and cp + sync
 // Each runs five times; the ratios of the medians are printed with their targets.
 #include "backupcore.h"
+#include "benchsupport.h"
 #include "lhaini.h"
 #include "messages.h"
 
@@ -33,18 +34,6 @@ const QString dataFolder = root + QStringLiteral("/data/");
 const QString archFolder = dataFolder + QStringLiteral("VivoDi/");
 const QString jlhaArchive = root + QStringLiteral("/JLHA.LZH");
 std::map<std::string, std::vector<double>> runs;
-
-// Answers every question with Yes and shows nothing.
-class Silent : public msg::Service {
-public:
-    msg::Answer show(msg::Kind, const QString &, msg::Buttons buttons, const QString &) override
-    {
-        return buttons == msg::Buttons::Ok ? msg::Answer::Ok : buttons == msg::Buttons::OkCancel ? msg::Answer::Ok : msg::Answer::Yes;
-    }
-    void beep(msg::Beep) override {}
-    void pushBusy() override {}
-    void popBusy() override {}
-};
 
 void makeTable(const QString &path, qint64 size, int seed)
 {
@@ -280,7 +269,7 @@ void printRatios()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    Silent silent;
+    bench::QuietMessages silent;
     msg::install(&silent);
     prepareData();
     for (auto [name, function] : std::initializer_list<std::pair<const char *, void (*)(benchmark::State &)>>{

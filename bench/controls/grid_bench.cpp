@@ -3,6 +3,7 @@
 // "Raw_*" selects the same rows and columns directly. Opening and scrolling must cost about one screen,
 // whatever the table's size; the ratios are printed at the end.
 
+#include "benchsupport.h"
 #include "catalogue.h"
 #include "database.h"
 #include "datasource.h"
@@ -17,7 +18,6 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -150,38 +150,13 @@ BENCHMARK(Raw_OpenFirstScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(Grid_ScrollToLastScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_ScrollToLastScreen)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-22s %12s %12s %8s\n", "operation (1,000,000)", "grid ms", "raw ms", "ratio");
-        for (const char *name : {"OpenFirstScreen", "ScrollToLastScreen"}) {
-            const double grid = m_times[std::string("Grid_") + name];
-            const double raw = m_times[std::string("Raw_") + name];
-            std::printf("%-22s %12.3f %12.3f %8.2f\n", name, grid, raw, raw > 0 ? grid / raw : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, "Data grid over 1,000,000 customers",
+                               {{"OpenFirstScreen", "Grid_OpenFirstScreen", "Raw_OpenFirstScreen", 3.0},
+                                {"ScrollToLastScreen", "Grid_ScrollToLastScreen", "Raw_ScrollToLastScreen", 0}});
 }

@@ -5,6 +5,7 @@
 // (2x for the import, 1.5x for the export), by wall time and by processor time. The reference runs in
 // child processes, so its processor time is theirs (counter child_cpu); on a shared, busy machine the
 // processor-time ratio is the steadier one.
+#include "benchsupport.h"
 #include "catalogue.h"
 #include "cp932.h"
 #include "database.h"
@@ -20,7 +21,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 #include <sys/resource.h>
 
@@ -174,55 +174,12 @@ BENCHMARK(Ref_Import)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 BENCHMARK(Ours_Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(Ref_Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// Prints ours-to-reference ratios of the medians (or of the single runs without repetitions).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double wall = 0;
-        double cpu = 0;
-    };
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            const std::string name = r.run_name.function_name;
-            const auto child = r.counters.find("child_cpu");
-            const double cpu = child != r.counters.end() ? double(child->second) : r.GetAdjustedCPUTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[name] = {r.GetAdjustedRealTime(), cpu};
-            else if (r.run_type == Run::RT_Iteration)
-                singles[name] = {r.GetAdjustedRealTime(), cpu};
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        auto &times = medians.empty() ? singles : medians;
-        std::printf("\n%-7s %11s %11s %7s %11s %11s %7s %7s  (%s)\n", "work", "ours wall", "ref wall", "ratio",
-                    "ours cpu", "ref cpu", "ratio", "target", medians.empty() ? "single runs" : "medians");
-        const std::pair<const char *, double> rows[] = {{"Import", 2.0}, {"Export", 1.5}};
-        for (const auto &[work, target] : rows) {
-            const Times ours = times["Ours_" + std::string(work)];
-            const Times ref = times["Ref_" + std::string(work)];
-            std::printf("%-7s %8.0f ms %8.0f ms %6.2fx %8.0f ms %8.0f ms %6.2fx %6.1fx\n", work, ours.wall, ref.wall,
-                        ref.wall > 0 ? ours.wall / ref.wall : 0.0, ours.cpu, ref.cpu, ref.cpu > 0 ? ours.cpu / ref.cpu : 0.0,
-                        target);
-        }
-    }
-    std::map<std::string, Times> medians;
-    std::map<std::string, Times> singles;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     qputenv("BIKE_HOME", root.toLocal8Bit());
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, "CSV import and export",
+                               {{"Import", "Ours_Import", "Ref_Import", 2.0}, {"Export", "Ours_Export", "Ref_Export", 1.5}});
 }

@@ -11,6 +11,7 @@
 // against raw SQLite, and the re-derivation against the bare look-ups.
 
 #include "aliases.h"
+#include "benchsupport.h"
 #include "bikemodule.h"
 #include "database.h"
 #include "formsite.h"
@@ -257,20 +258,6 @@ void BareLookups(benchmark::State &state)
 BENCHMARK(Rederive)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BareLookups)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, double> cpuTimes;
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -283,33 +270,18 @@ int main(int argc, char *argv[])
     const int full = int(fullDictionary().size());
     benchmark::RegisterBenchmark("Lookup_Ours", Lookup_Ours)->Arg(1000)->Arg(full)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Lookup_Raw", Lookup_Raw)->Arg(1000)->Arg(full)->Unit(benchmark::kMicrosecond);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    // The medians when the runs were repeated (--benchmark_repetitions), else the single runs; the
-    // ratios of the real times, and of the CPU times, which a busy machine disturbs less.
-    auto time = [](const std::map<std::string, double> &times, const std::string &name) {
-        auto it = times.find(name + "_median");
-        return it != times.end() ? it : times.find(name);
-    };
-    auto ratio = [&](const char *a, const char *b) {
-        const auto x = time(reporter.times, a);
-        const auto y = time(reporter.times, b);
-        const auto cx = time(reporter.cpuTimes, a);
-        const auto cy = time(reporter.cpuTimes, b);
-        if (x == reporter.times.end() || y == reporter.times.end() || y->second <= 0 || cy->second <= 0)
-            return;
-        std::printf("%-28s / %-28s = %.2f (CPU %.2f)\n", a, b, x->second / y->second, cx->second / cy->second);
-    };
-    std::printf("\n");
-    std::printf("dictionary: %d records (%s)\n", full, dictionarySource().toUtf8().constData());
     const std::string ours = "Lookup_Ours/" + std::to_string(full);
     const std::string raw = "Lookup_Raw/" + std::to_string(full);
-    ratio(ours.c_str(), "Lookup_Ours/1000");
-    ratio(raw.c_str(), "Lookup_Raw/1000");
-    ratio("Lookup_Ours/1000", "Lookup_Raw/1000");
-    ratio(ours.c_str(), raw.c_str());
-    ratio("Rederive/10000/iterations:2", "BareLookups/10000/iterations:2");
+    reporter.printRatios("Postal look-ups and re-derivation",
+                         {{"ours: whole / 1,000", ours, "Lookup_Ours/1000", 0},
+                          {"raw: whole / 1,000", raw, "Lookup_Raw/1000", 0},
+                          {"look-ups 1,000", "Lookup_Ours/1000", "Lookup_Raw/1000", 0},
+                          {"look-ups whole dictionary", ours, raw, 0},
+                          {"re-derivation / bare look-ups", "Rederive/10000", "BareLookups/10000", 0}});
+    std::printf("dictionary: %d records (%s)\n", full, dictionarySource().toUtf8().constData());
     if (!g_rederiveAnswers.lastText.isEmpty())
         std::printf("re-derivation ended with \"%s\"; progress at the end: \"%s\"\n",
                     g_rederiveAnswers.lastText.toUtf8().constData(),

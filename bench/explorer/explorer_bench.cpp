@@ -8,6 +8,7 @@
 // The ratios (explorer / raw) are printed at the end.
 
 #include "aliases.h"
+#include "benchsupport.h"
 #include "catalogue.h"
 #include "database.h"
 #include "dataset.h"
@@ -23,36 +24,16 @@
 #include <QLineEdit>
 #include <QComboBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
 
 namespace {
 
 constexpr int kVehicles = 300'000;
 constexpr int kScreenRows = 30;
-
-// Answers every question with Yes, silently.
-class YesMessages final : public msg::Service {
-public:
-    msg::Answer show(msg::Kind, const QString &, msg::Buttons buttons, const QString &) override
-    {
-        return buttons == msg::Buttons::Ok ? msg::Answer::Ok : msg::Answer::Yes;
-    }
-    void beep(msg::Beep) override {}
-    void pushBusy() override {}
-    void popBusy() override {}
-};
-
-QTemporaryDir &home()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 QByteArray databaseFile()
 {
@@ -90,8 +71,7 @@ void prepare()
     if (done)
         return;
     done = true;
-    qputenv("BIKE_HOME", QFile::encodeName(home().path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home().filePath(QStringLiteral(".config"))));
+    bench::home();
     db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
     sqlite3 *connection = nullptr;
     sqlite3_open(databaseFile().constData(), &connection);
@@ -149,7 +129,7 @@ constexpr const char *kColumns = "SYARYOU_NO, SYASEKI_NO, SYATAI_NO, ID, TOUROKU
                                  "SINKOSYA, HAISYA_DATE";
 
 struct Explorer {
-    YesMessages messages;
+    bench::QuietMessages messages;
     ExplorerForm form;
     Explorer()
     {
@@ -321,54 +301,16 @@ BENCHMARK(Raw_DeleteAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Explorer_Rebuild)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Raw_Rebuild)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Prints explorer / raw for each operation; with repetitions, the medians are compared.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
-                continue;
-            std::string name = run.run_name.function_name;
-            m_times[name] = run.GetAdjustedRealTime();
-            m_cpu[name] = run.GetAdjustedCPUTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-18s %14s %12s %8s %10s %8s\n", "operation (300k)", "explorer ms", "raw ms", "ratio",
-                    "cpu ratio", "target");
-        const std::pair<const char *, double> operations[] = {
-            {"OpenNode", 3.0}, {"OpenNode (engine)", 3.0}, {"ContainsRange", 2.0}, {"DeleteAll", 2.0}, {"Rebuild", 1.5}};
-        for (const auto &[name, target] : operations) {
-            const std::string operation = name;
-            const bool engineOnly = operation == "OpenNode (engine)";
-            const std::string oursName = engineOnly ? std::string("Engine_OpenNode") : "Explorer_" + operation;
-            const std::string rawName = std::string("Raw_") + (engineOnly ? "OpenNode" : name);
-            const double ours = m_times[oursName];
-            const double raw = m_times[rawName];
-            const double cpuRaw = m_cpu[rawName];
-            std::printf("%-18s %14.3f %12.3f %8.2f %10.2f %8.1f\n", name, ours, raw, raw > 0 ? ours / raw : 0.0,
-                        cpuRaw > 0 ? m_cpu[oursName] / cpuRaw : 0.0, target);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-    std::map<std::string, double> m_cpu;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, "Data explorer over 300,000 mopeds",
+                               {{"OpenNode", "Explorer_OpenNode", "Raw_OpenNode", 3.0},
+                                {"OpenNode (engine)", "Engine_OpenNode", "Raw_OpenNode", 3.0},
+                                {"ContainsRange", "Explorer_ContainsRange", "Raw_ContainsRange", 2.0},
+                                {"DeleteAll", "Explorer_DeleteAll", "Raw_DeleteAll", 2.0},
+                                {"Rebuild", "Explorer_Rebuild", "Raw_Rebuild", 1.5}});
 }
