@@ -35,62 +35,6 @@ const QString archFolder = dataFolder + QStringLiteral("VivoDi/");
 const QString jlhaArchive = root + QStringLiteral("/JLHA.LZH");
 std::map<std::string, std::vector<double>> runs;
 
-void makeTable(const QString &path, qint64 size, int seed)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_exec(db, "PRAGMA synchronous=OFF; CREATE TABLE KOKYAKU(ID INTEGER PRIMARY KEY, NAME TEXT, KANA TEXT, ZIP TEXT,"
-                     " ADDR TEXT, TEL TEXT, BIRTH TEXT, MAKER TEXT, MEMO TEXT); CREATE INDEX K_NAME ON KOKYAKU(NAME); BEGIN;",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO KOKYAKU VALUES(?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
-    const char *surnames[] = {"佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺", "山本", "中村", "小林", "加藤"};
-    const char *given[] = {"太郎", "花子", "一郎", "美咲", "健", "陽子", "翔", "愛"};
-    const char *kana[] = {"ｻﾄｳ ﾀﾛｳ", "ｽｽﾞｷ ﾊﾅｺ", "ﾀｶﾊｼ ｲﾁﾛｳ", "ﾀﾅｶ ﾐｻｷ"};
-    const char *towns[] = {"東京都新宿区西新宿", "大阪府大阪市北区梅田", "愛知県名古屋市中村区名駅", "福岡県福岡市博多区"};
-    const char *makers[] = {"HONDA", "YAMAHA", "SUZUKI", "KAWASAKI", "BRIDGESTONE"};
-    std::mt19937 rng(seed);
-    auto bind = [&](int column, const std::string &text) { sqlite3_bind_text(insert, column, text.c_str(), int(text.size()), SQLITE_TRANSIENT); };
-    for (int id = 0; QFileInfo(path).size() < size;) {
-        for (int k = 0; k < 5000; ++k, ++id) {
-            sqlite3_bind_int(insert, 1, id);
-            bind(2, std::string(surnames[rng() % 10]) + " " + given[rng() % 8]);
-            bind(3, kana[rng() % 4]);
-            bind(4, std::to_string(100 + rng() % 900) + "-" + std::to_string(1000 + rng() % 9000));
-            bind(5, std::string(towns[rng() % 4]) + std::to_string(rng() % 9 + 1) + "-" + std::to_string(rng() % 30 + 1));
-            bind(6, "0" + std::to_string(rng() % 99) + "-" + std::to_string(rng() % 10000) + "-" + std::to_string(rng() % 10000));
-            bind(7, std::to_string(1930 + rng() % 70) + "-" + std::to_string(1 + rng() % 12) + "-" + std::to_string(1 + rng() % 28));
-            bind(8, makers[rng() % 5]);
-            std::string memo;
-            for (unsigned r = rng() % 4; r > 0; --r)
-                memo += "オイル交換 点検済み ";
-            bind(9, memo);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_exec(db, "COMMIT; BEGIN;", nullptr, nullptr, nullptr);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
-void makeText(const QString &path, qint64 size, int seed)
-{
-    std::mt19937 rng(seed);
-    const char *words[] = {"顧客", "点検", "車検", "保険", "オイル交換", "タイヤ", "HONDA", "YAMAHA", "km", "来店", "修理"};
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    std::string line;
-    for (qint64 written = 0; written < size; written += qint64(line.size())) {
-        line = std::to_string(written % 100000) + ",";
-        for (unsigned w = 3 + rng() % 8; w > 0; --w)
-            line += std::string(words[rng() % 11]) + (rng() % 3 ? " " : std::to_string(rng() % 1000) + " ");
-        line += "\r\n";
-        file.write(line.data(), qint64(line.size()));
-    }
-}
-
 // The data folder, made once and kept between runs.
 void prepareData()
 {
@@ -99,10 +43,10 @@ void prepareData()
         return;
     QDir(root).removeRecursively();
     QDir().mkpath(archFolder);
-    makeTable(dataFolder + QStringLiteral("bike.sqlite"), 160ll << 20, 1);
-    makeTable(dataFolder + QStringLiteral("Print.sqlite"), 20ll << 20, 2);
-    makeText(dataFolder + QStringLiteral("memo.txt"), 16ll << 20, 3);
-    makeText(dataFolder + QStringLiteral("Vova.INI"), 1ll << 20, 4);
+    bench::writeSampleTable(dataFolder + QStringLiteral("bike.sqlite"), 160ll << 20, 1);
+    bench::writeSampleTable(dataFolder + QStringLiteral("Print.sqlite"), 20ll << 20, 2);
+    bench::writeSampleText(dataFolder + QStringLiteral("memo.txt"), 16ll << 20, 3);
+    bench::writeSampleText(dataFolder + QStringLiteral("Vova.INI"), 1ll << 20, 4);
     QFile(ready).open(QIODevice::WriteOnly);
 }
 
@@ -117,16 +61,6 @@ qint64 folderBytes()
     for (const QString &f : dataFiles())
         total += QFileInfo(dataFolder + f).size();
     return total;
-}
-
-int run(const QString &program, const QStringList &arguments, const QString &folder)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 LhaIni &settings()
@@ -172,7 +106,7 @@ void JlhaAdd(benchmark::State &state)
     const QString jlha = QStandardPaths::findExecutable(QStringLiteral("jlha"));
     if (jlha.isEmpty())
         return state.SkipWithError("jlha is not installed (package jlha-utils)");
-    timed(state, "jlha a", [&] { return run(jlha, QStringList{QStringLiteral("aq"), jlhaArchive} + dataFiles(), dataFolder) == 0; },
+    timed(state, "jlha a", [&] { return bench::runProgram(jlha, QStringList{QStringLiteral("aq"), jlhaArchive} + dataFiles(), dataFolder) == 0; },
           [] { QFile::remove(jlhaArchive); });
 }
 
@@ -191,7 +125,7 @@ void LhasaExtract(benchmark::State &state)
     if (lhasa.isEmpty())
         return state.SkipWithError("lhasa is not installed");
     const QString out = root + QStringLiteral("/lhasa/");
-    timed(state, "lhasa x", [&] { return run(lhasa, {QStringLiteral("xq"), archFolder + QStringLiteral("BIKEDATA1.LZH")}, out) == 0; },
+    timed(state, "lhasa x", [&] { return bench::runProgram(lhasa, {QStringLiteral("xq"), archFolder + QStringLiteral("BIKEDATA1.LZH")}, out) == 0; },
           [&] { QDir(out).removeRecursively(); QDir().mkpath(out); });
     // The same with the integrity check a recovery makes.
 }
@@ -203,7 +137,7 @@ void LhasaExtractChecked(benchmark::State &state)
         return state.SkipWithError("lhasa is not installed");
     const QString out = root + QStringLiteral("/lhasa/");
     timed(state, "lhasa x + check", [&] {
-        return run(lhasa, {QStringLiteral("xq"), archFolder + QStringLiteral("BIKEDATA1.LZH")}, out) == 0
+        return bench::runProgram(lhasa, {QStringLiteral("xq"), archFolder + QStringLiteral("BIKEDATA1.LZH")}, out) == 0
                && integrityCheck(out + QStringLiteral("bike.sqlite")) == QLatin1String("ok")
                && integrityCheck(out + QStringLiteral("Print.sqlite")) == QLatin1String("ok");
     }, [&] { QDir(out).removeRecursively(); QDir().mkpath(out); });
@@ -222,7 +156,7 @@ void CopyVerified(benchmark::State &state)
 void Cp(benchmark::State &state)
 {
     const QString target = root + QStringLiteral("/stick/cp.LZH");
-    timed(state, "cp", [&] { return run(QStringLiteral("cp"), {QStringLiteral("--preserve=timestamps"), archFolder + QStringLiteral("BIKEDATA1.LZH"), target}, root) == 0; },
+    timed(state, "cp", [&] { return bench::runProgram(QStringLiteral("cp"), {QStringLiteral("--preserve=timestamps"), archFolder + QStringLiteral("BIKEDATA1.LZH"), target}, root) == 0; },
           [&] { QFile::remove(target); });
 }
 
@@ -231,8 +165,8 @@ void CpSync(benchmark::State &state)
 {
     const QString target = root + QStringLiteral("/stick/cpsync.LZH");
     timed(state, "cp + sync", [&] {
-        return run(QStringLiteral("cp"), {QStringLiteral("--preserve=timestamps"), archFolder + QStringLiteral("BIKEDATA1.LZH"), target}, root) == 0
-               && run(QStringLiteral("sync"), {target}, root) == 0;
+        return bench::runProgram(QStringLiteral("cp"), {QStringLiteral("--preserve=timestamps"), archFolder + QStringLiteral("BIKEDATA1.LZH"), target}, root) == 0
+               && bench::runProgram(QStringLiteral("sync"), {target}, root) == 0;
     }, [&] { QFile::remove(target); });
 }
 

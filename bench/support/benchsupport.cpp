@@ -1,8 +1,13 @@
 #include "benchsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <sqlite3.h>
 
 #include <cstdio>
+#include <random>
 
 namespace bench {
 
@@ -75,6 +80,76 @@ void RatioReporter::printRatios(const std::string &title, const std::vector<Comp
             std::printf(" %6.1fx", row.target);
         std::printf("\n");
     }
+}
+
+void writeSampleTable(const QString &path, qint64 bytes, int seed)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_exec(db, "PRAGMA synchronous=OFF; CREATE TABLE KOKYAKU(ID INTEGER PRIMARY KEY, NAME TEXT, KANA TEXT, ZIP TEXT, ADDR TEXT, TEL TEXT,"
+                     " BIRTH TEXT, MAKER TEXT, MEMO TEXT); CREATE INDEX K_NAME ON KOKYAKU(NAME); BEGIN;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO KOKYAKU VALUES(?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+    const char *surnames[] = {"佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺", "山本", "中村", "小林", "加藤"};
+    const char *given[] = {"太郎", "花子", "一郎", "美咲", "健", "陽子", "翔", "愛"};
+    const char *kana[] = {"ｻﾄｳ ﾀﾛｳ", "ｽｽﾞｷ ﾊﾅｺ", "ﾀｶﾊｼ ｲﾁﾛｳ", "ﾀﾅｶ ﾐｻｷ"};
+    const char *towns[] = {"東京都新宿区西新宿", "大阪府大阪市北区梅田", "愛知県名古屋市中村区名駅", "福岡県福岡市博多区"};
+    const char *makers[] = {"HONDA", "YAMAHA", "SUZUKI", "KAWASAKI", "BRIDGESTONE"};
+    std::mt19937 rng(seed);
+    auto bind = [&](int column, const std::string &text) {
+        sqlite3_bind_text(insert, column, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+    };
+    for (int id = 0; QFileInfo(path).size() < bytes;) {
+        for (int k = 0; k < 5000; ++k, ++id) {
+            sqlite3_bind_int(insert, 1, id);
+            bind(2, std::string(surnames[rng() % 10]) + " " + given[rng() % 8]);
+            bind(3, kana[rng() % 4]);
+            bind(4, std::to_string(100 + rng() % 900) + "-" + std::to_string(1000 + rng() % 9000));
+            bind(5, std::string(towns[rng() % 4]) + std::to_string(rng() % 9 + 1) + "-" + std::to_string(rng() % 30 + 1));
+            char tel[32];
+            std::snprintf(tel, sizeof tel, "0%u-%u-%u", unsigned(rng() % 99), unsigned(rng() % 10000), unsigned(rng() % 10000));
+            bind(6, tel);
+            bind(7, std::to_string(1930 + rng() % 70) + "-" + std::to_string(1 + rng() % 12) + "-" + std::to_string(1 + rng() % 28));
+            bind(8, makers[rng() % 5]);
+            std::string memo;
+            for (unsigned r = rng() % 4; r > 0; --r)
+                memo += "オイル交換 点検済み ";
+            bind(9, memo);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT; BEGIN;", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void writeSampleText(const QString &path, qint64 bytes, int seed)
+{
+    std::mt19937 rng(seed);
+    const char *words[] = {"顧客", "点検", "車検", "保険", "オイル交換", "タイヤ", "HONDA", "YAMAHA", "km", "来店", "修理"};
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    std::string line;
+    for (qint64 written = 0; written < bytes; written += qint64(line.size())) {
+        line = std::to_string(written % 100000) + ",";
+        for (unsigned w = 3 + rng() % 8; w > 0; --w)
+            line += std::string(words[rng() % 11]) + (rng() % 3 ? " " : std::to_string(rng() % 1000) + " ");
+        line += "\r\n";
+        file.write(line.data(), qint64(line.size()));
+    }
+}
+
+int runProgram(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 int runAndReport(int argc, char **argv, const std::string &title, const std::vector<Comparison> &rows)

@@ -5,6 +5,7 @@
 #include "messages.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -73,6 +74,14 @@ private:
     std::map<std::string, Times> m_medians;
     std::map<std::string, Times> m_singles;
 };
+
+// Sample files for the archive benchmarks: an SQLite table of customer-like records, and a text of
+// shop notes, each grown to about `bytes`; the same seed gives the same file.
+void writeSampleTable(const QString &path, qint64 bytes, int seed);
+void writeSampleText(const QString &path, qint64 bytes, int seed);
+
+// Runs a program in a folder and waits for it; its exit code, or -1 when it crashed.
+int runProgram(const QString &program, const QStringList &arguments, const QString &folder);
 
 // Runs the benchmarks given on the command line with the reporter and prints the ratio table.
 int runAndReport(int argc, char **argv, const std::string &title, const std::vector<Comparison> &rows);
