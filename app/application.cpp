@@ -184,33 +184,29 @@ int runBike(int argc, char *argv[])
             jSelectForm->activateWindow();
             return true;
         },
-        [&] {
+        [&](const windows::Request &) {
             if (jSelectForm)
                 jSelectForm->close();
         });
     // The predefined selections: modeless beside the browser that opens it (its child, so the browser's
     // modality does not block it), of that browser's mode; a window of the other mode is closed first.
-    // Freed when it closes; it closes when its browser hides.
+    // Freed when it closes; a browser that hides closes the window of its own mode only.
     QPointer<SelectViewForm> selectViewForm;
-    const windows::Registration predefinedSelection(windows::Window::PredefinedSelection, [&](const windows::Request &request) {
-        const bool vehicles = request.selectionFor == windows::SelectionFor::Vehicles;
-        if (vehicles ? !syaJyoForm : !kokJyoForm)
-            return false;
-        SelectionHost &host = vehicles ? static_cast<SelectionHost &>(*syaJyoForm) : *kokJyoForm;
-        QWidget *browser = vehicles ? static_cast<QWidget *>(syaJyoForm.get()) : kokJyoForm.get();
-        if (SelectViewForm::showFor(selectViewForm, module, host, vehicles ? selection::Mode::Vehicles : selection::Mode::Customers,
-                                    browser)) {
-            auto closeWith = [form = selectViewForm] {
-                if (form)
-                    form->closeWithBrowser();
-            };
-            if (vehicles)
-                QObject::connect(syaJyoForm.get(), &SyaJyoForm::hidden, selectViewForm.data(), closeWith);
-            else
-                QObject::connect(kokJyoForm.get(), &KokJyoForm::hidden, selectViewForm.data(), closeWith);
-        }
-        return true;
-    });
+    auto selectionMode = [](const windows::Request &request) {
+        return request.selectionFor == windows::SelectionFor::Vehicles ? selection::Mode::Vehicles : selection::Mode::Customers;
+    };
+    const windows::Registration predefinedSelection(
+        windows::Window::PredefinedSelection,
+        [&](const windows::Request &request) {
+            const bool vehicles = selectionMode(request) == selection::Mode::Vehicles;
+            if (vehicles ? !syaJyoForm : !kokJyoForm)
+                return false;
+            SelectionHost &host = vehicles ? static_cast<SelectionHost &>(*syaJyoForm) : *kokJyoForm;
+            QWidget *browser = vehicles ? static_cast<QWidget *>(syaJyoForm.get()) : kokJyoForm.get();
+            SelectViewForm::showFor(selectViewForm, module, host, selectionMode(request), browser);
+            return true;
+        },
+        [&](const windows::Request &request) { SelectViewForm::closeFor(selectViewForm, selectionMode(request)); });
     // The interest flags of the customer the caller has put into InfoTable: created for each use.
     const windows::Registration interestFlags(windows::Window::InterestFlags, [&](const windows::Request &request) {
         JyouHouForm form(module, QApplication::activeWindow());

@@ -36,7 +36,7 @@ QString caption(Window window)
     case Window::OwnerCard: return QStringLiteral("自社登録カード");
     case Window::TradingPartners: return QStringLiteral("取引先登録カード");
     case Window::AutomaticSettings: return QStringLiteral("自動処理設定項目");
-    case Window::PredefinedSelection: return QStringLiteral("選択条件");
+    case Window::PredefinedSelection: return QStringLiteral("選択");
     case Window::FlagSelection: return QStringLiteral("情報選択");
     }
     return {};
@@ -71,14 +71,14 @@ bool open(Window window, const Request &request)
     return opener(request);
 }
 
-void close(Window window)
+void close(Window window, const Request &request)
 {
     const auto found = closers().constFind(window);
     if (found == closers().constEnd())
         return;
     // A copy: closing may replace the window's registration.
     const Closer closer = *found;
-    closer();
+    closer(request);
 }
 
 Registration::Registration(Window window, Opener opener, Closer closer)

@@ -12,6 +12,7 @@
 //   windows::add(windows::Window::VehicleCard, [&card](const windows::Request &r) { return card.showPage(r.page); });
 //   windows::open(windows::Window::VehicleCard, {windows::VehiclePage::Jiten});
 //   windows::close(windows::Window::FlagSelection);   // a modeless window whose owner hides
+//   windows::close(windows::Window::PredefinedSelection, request);   // the one of the request's browser
 namespace windows {
 
 enum class Window {
@@ -46,8 +47,9 @@ struct Request {
 
 // Shows the window; returns what the window reports (a search: a customer was chosen), else true.
 using Opener = std::function<bool(const Request &request)>;
-// Closes the window when it is open (a modeless window whose owner goes); nothing otherwise.
-using Closer = std::function<void()>;
+// Closes the window when it is open (a modeless window whose owner goes); nothing otherwise. The
+// request says whose window goes (the selection window closes only for the browser of its mode).
+using Closer = std::function<void(const Request &request)>;
 
 // Adds (or replaces) how a window is opened and, for a window that others may close, how it is closed;
 // an empty opener removes both.
@@ -55,8 +57,9 @@ void add(Window window, Opener opener, Closer closer = {});
 bool has(Window window);
 // Opens the window; false when it is not registered (after telling the user) or when it reports so.
 bool open(Window window, const Request &request = {});
-// Closes the window if it is open; a window that is not registered or cannot be closed is left alone.
-void close(Window window);
+// Closes the window if it is open (for the owner the request names); a window that is not registered
+// or cannot be closed is left alone.
+void close(Window window, const Request &request = {});
 // The window's name in the not-available message.
 QString caption(Window window);
 

@@ -799,7 +799,9 @@ void KokJyoForm::hideEvent(QHideEvent *event)
     if (event->spontaneous())
         return; // minimised
     // The selection windows belong to this showing of the browser.
-    windows::close(windows::Window::PredefinedSelection);
+    windows::Request mine;
+    mine.selectionFor = windows::SelectionFor::Customers;
+    windows::close(windows::Window::PredefinedSelection, mine);
     windows::close(windows::Window::FlagSelection);
     m_predefinedOpen = m_flagsOpen = false;
     setSelectionItems();

@@ -119,6 +119,12 @@ bool SelectViewForm::showFor(QPointer<SelectViewForm> &window, BikeModule &modul
     return created;
 }
 
+void SelectViewForm::closeFor(QPointer<SelectViewForm> &window, selection::Mode browser)
+{
+    if (window && window->mode() == browser)
+        window->closeWithBrowser();
+}
+
 void SelectViewForm::fillList()
 {
     const QStringList titles = selection::titles(IniFile(m_iniPath));

@@ -33,6 +33,10 @@ public:
     static bool showFor(QPointer<SelectViewForm> &window, BikeModule &module, SelectionHost &host,
                         selection::Mode mode, QWidget *browser);
 
+    // The browser of the mode is going away: closes the window, without the question about the shown
+    // result, when it is of that mode; a window beside the other browser stays.
+    static void closeFor(QPointer<SelectViewForm> &window, selection::Mode browser);
+
     selection::Mode mode() const { return m_mode; }
     // The browser is going away: close without the question about the shown result.
     void closeWithBrowser();

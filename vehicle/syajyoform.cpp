@@ -906,5 +906,9 @@ void SyaJyoForm::hideEvent(QHideEvent *event)
         selection->close();
         selection->setSql(QString());
     });
+    // The vehicle selections belong to this showing of the browser.
+    windows::Request mine;
+    mine.selectionFor = windows::SelectionFor::Vehicles;
+    windows::close(windows::Window::PredefinedSelection, mine);
     Q_EMIT hidden();
 }

@@ -442,9 +442,12 @@ TEST_F(KokJyoFormTest, OnlyOneSelectionWindowIsOpenAtATime)
 {
     int predefined = 0, flags = 0, predefinedClosed = 0, flagsClosed = 0;
     windows::add(windows::Window::PredefinedSelection, [&](const windows::Request &) { return ++predefined, true; },
-                 [&] { ++predefinedClosed; });
+                 [&](const windows::Request &request) {
+                     EXPECT_EQ(request.selectionFor, windows::SelectionFor::Customers);
+                     ++predefinedClosed;
+                 });
     windows::add(windows::Window::FlagSelection, [&](const windows::Request &) { return ++flags, true; },
-                 [&] { ++flagsClosed; });
+                 [&](const windows::Request &) { ++flagsClosed; });
     show();
     item("InfoSelectItem")->trigger();
     EXPECT_TRUE(item("PopInfoSelectItem")->isChecked());

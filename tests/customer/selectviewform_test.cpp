@@ -190,4 +190,34 @@ TEST_F(SelectViewFormTest, TheModeIsTheOpenersAndTheOtherModesWindowCloses)
     EXPECT_EQ(window->mode(), selection::Mode::Vehicles);
 }
 
+TEST_F(SelectViewFormTest, AHidingBrowserClosesOnlyTheWindowOfItsMode)
+{
+    // Registered as the program registers it: the registry's closer with the hiding browser's mode.
+    windows::Registration registration(
+        windows::Window::PredefinedSelection, [](const windows::Request &) { return true; },
+        [this](const windows::Request &request) {
+            SelectViewForm::closeFor(window, request.selectionFor == windows::SelectionFor::Vehicles
+                                                 ? selection::Mode::Vehicles
+                                                 : selection::Mode::Customers);
+        });
+    auto showAndHide = [](QWidget *browser) {
+        browser->show();
+        browser->hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (const auto mode : {selection::Mode::Customers, selection::Mode::Vehicles}) {
+        const bool forCustomers = mode == selection::Mode::Customers;
+        QWidget *own = forCustomers ? static_cast<QWidget *>(customers.get()) : vehicles.get();
+        QWidget *other = forCustomers ? static_cast<QWidget *>(vehicles.get()) : customers.get();
+        open(mode);
+        if (forCustomers)
+            run(0); // a result on show: the browser's going asks nothing
+        showAndHide(other);
+        ASSERT_FALSE(window.isNull()) << "closed by the other browser";
+        showAndHide(own);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.lastText().toStdString();
+    }
+}
+
 } // namespace
