@@ -4,9 +4,9 @@
 #include "bikemodule.h"
 #include "browsercommands.h"
 #include "commandguard.h"
-#include "cp932.h"
 #include "eradate.h"
 #include "errors.h"
+#include "familygrid.h"
 #include "filterform.h"
 #include "finddlgform.h"
 #include "formregistration.h"
@@ -42,16 +42,6 @@ const QString kPlacement = QStringLiteral("KokJyoFormWinPlace1");
 const QString kCustomerGridPrompt = QStringLiteral("編集モードではありません，編集モードにするには Editボタンか Ｆ９を押してください");
 const QString kSelectionReadOnly =
     QStringLiteral("選択結果は編集できません。顧客のデータは顧客の一覧か顧客単票で編集してください。");
-const QStringList kRelations = {QStringLiteral("妻"), QStringLiteral("祖父"), QStringLiteral("祖母"), QStringLiteral("息子"),
-                                QStringLiteral("父"), QStringLiteral("母"), QStringLiteral("娘")};
-constexpr int kFamilyNameColumn = 2;
-
-// Appends an input-method reading to the KANA field of the record, cut to the field's size.
-void appendReading(db::Dataset &dataset, const QString &reading)
-{
-    db::Field *kana = dataset.fieldByName(QStringLiteral("KANA"));
-    kana->setAsString(cp932::cut(kana->asString() + reading, kana->size()));
-}
 
 } // namespace
 
@@ -128,7 +118,7 @@ void KokJyoForm::setUpGrids()
 
     TDBGridKana *family = ui->DBGrid2;
     DBGridColumn relation = column("ZOKUGARA", "続柄", InputMode::Hiragana);
-    relation.pickList = kRelations;
+    relation.pickList = familygrid::relations();
     family->setColumns({
         column("ID", "顧客ｺｰﾄﾞ", InputMode::Off, true),
         column("KAZOKU_NO", "家族ｺｰﾄﾞ", InputMode::Off, true),
@@ -462,32 +452,21 @@ void KokJyoForm::DBGrid3ColExit(int column)
 
 void KokJyoForm::DBGrid2ColEnter(int column)
 {
-    TDBGridKana *grid = ui->DBGrid2;
-    // The two numbers are given by the numbering rule; the selection moves on to the name.
-    if (column == 0 || column == 1) {
-        grid->setSelectedIndex(kFamilyNameColumn);
-        return;
-    }
-    if (grid->columns().at(column).fieldName == QLatin1String("ZOKUGARA") && m_module.KazokuTable()->isEditing()) {
-        QTimer::singleShot(0, grid, [grid, column] {
-            if (grid->selectedIndex() == column)
-                grid->dropDownPickList();
-        });
-    }
+    familygrid::columnEntered(ui->DBGrid2, *m_module.KazokuTable(), column);
 }
 
 void KokJyoForm::DBGrid3CompositionStr(const QString &value)
 {
     db::Table *customers = m_module.KokyakuTable();
     if (ui->DBGrid3->selectedFieldName() == QLatin1String("NAME") && customers->isEditing())
-        appendReading(*customers, value);
+        familygrid::appendReading(*customers, value);
 }
 
 void KokJyoForm::DBGrid2CompositionStr(const QString &value)
 {
     db::Table *family = m_module.KazokuTable();
     if (ui->DBGrid2->selectedFieldName() == QLatin1String("NAME") && family->isEditing())
-        appendReading(*family, value);
+        familygrid::appendReading(*family, value);
 }
 
 // ----------------------------------------------------------------------------------- family grid

@@ -2,9 +2,9 @@
 #include "ui_kokyakuform.h"
 
 #include "bikemodule.h"
-#include "cp932.h"
 #include "commandguard.h"
 #include "errors.h"
+#include "familygrid.h"
 #include "focusmanager.h"
 #include "formregistration.h"
 #include "formrules.h"
@@ -20,14 +20,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QTimer>
 
 namespace {
 
 const QString kKokyakuForm = QStringLiteral("KokyakuForm");
-const QStringList kRelations = {QStringLiteral("妻"), QStringLiteral("祖父"), QStringLiteral("祖母"), QStringLiteral("息子"),
-                                QStringLiteral("父"), QStringLiteral("母"), QStringLiteral("娘")};
-constexpr int kFamilyNameColumn = 2;
 
 // Width of an edit that holds the given number of half-width characters.
 int widthForChars(const QWidget *widget, int chars)
@@ -149,7 +145,7 @@ void KokyakuForm::setUpFamilyGrid()
         {QStringLiteral("KAZOKU_NO"), QStringLiteral("家族ｺｰﾄﾞ"), {}, false, InputMode::Off, 80},
         {QStringLiteral("NAME"), QStringLiteral("氏名"), {}, false, InputMode::Hiragana, 150},
         {QStringLiteral("KANA"), QStringLiteral("フリガナ"), {}, false, InputMode::HalfKatakana, 150},
-        {QStringLiteral("ZOKUGARA"), QStringLiteral("続柄"), kRelations, false, InputMode::Hiragana, 70},
+        {QStringLiteral("ZOKUGARA"), QStringLiteral("続柄"), familygrid::relations(), false, InputMode::Hiragana, 70},
         {QStringLiteral("BIRTHDAY"), QStringLiteral("誕生日"), {}, false, InputMode::Off, 110},
     });
     grid->setSelectedCellColors(Qt::white, QColor(Qt::darkCyan));
@@ -357,7 +353,7 @@ void KokyakuForm::KazokuButtonClick()
     ui->DBNavigator1->setDataSource(m_module.KazokuDataSource());
     ui->KazokuDBGrid->setFocus(Qt::OtherFocusReason);
     m_module.KazokuTable()->last();
-    ui->KazokuDBGrid->setSelectedIndex(kFamilyNameColumn);
+    ui->KazokuDBGrid->setSelectedIndex(familygrid::kNameColumn);
     m_kit->showEditing(false);
 }
 
@@ -440,31 +436,18 @@ void KokyakuForm::CompoString1CompositionStr(QObject *, const QString &value)
     db::Table *customers = m_module.KokyakuTable();
     if (!customers->isEditing())
         return; // the typed text itself is refused outside edit mode
-    db::Field *kana = customers->fieldByName(QStringLiteral("KANA"));
-    kana->setAsString(cp932::cut(kana->asString() + value, kana->size()));
+    familygrid::appendReading(*customers, value);
 }
 
 void KokyakuForm::KazokuDBGridCompositionStr(QObject *, const QString &value)
 {
     db::Table *family = m_module.KazokuTable();
-    if (ui->KazokuDBGrid->selectedIndex() != kFamilyNameColumn || !family->isEditing())
+    if (ui->KazokuDBGrid->selectedIndex() != familygrid::kNameColumn || !family->isEditing())
         return;
-    db::Field *kana = family->fieldByName(QStringLiteral("KANA"));
-    kana->setAsString(cp932::cut(kana->asString() + value, kana->size()));
+    familygrid::appendReading(*family, value);
 }
 
 void KokyakuForm::KazokuDBGridColEnter(int column)
 {
-    TDBGridKana *grid = ui->KazokuDBGrid;
-    // The two numbers are given by the numbering rule; the selection moves on to the name.
-    if (column == 0 || column == 1) {
-        grid->setSelectedIndex(kFamilyNameColumn);
-        return;
-    }
-    if (grid->columns().at(column).fieldName == QLatin1String("ZOKUGARA") && m_module.KazokuTable()->isEditing()) {
-        QTimer::singleShot(0, grid, [grid, column] {
-            if (grid->selectedIndex() == column)
-                grid->dropDownPickList();
-        });
-    }
+    familygrid::columnEntered(ui->KazokuDBGrid, *m_module.KazokuTable(), column);
 }
