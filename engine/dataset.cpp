@@ -123,6 +123,15 @@ struct Dataset::Private {
     int insertAt = -1;
     bool rowsStale = false; // another dataset changed the table during the edit
 
+    // Lookups in this dataset: per key and result fields, the statement text and the fields it binds,
+    // made once while the view stays (a grid looks up an owner for every row it paints).
+    struct LookupPlan {
+        QString sql;
+        QList<Field *> keys;
+        Field *result = nullptr;
+    };
+    QHash<QString, LookupPlan> lookupPlans;
+
     // Filter and search
     QString filterText;
     bool filtered = false;
@@ -149,12 +158,19 @@ struct Dataset::Private {
 
     Field *find(const QString &name) const
     {
+        // Grids ask for the same few names for every cell they show: a name found once is remembered as
+        // written. Fields are only ever added at the end, so the first match of a name stays the same.
+        if (Field *known = foundByName.value(name))
+            return known;
         for (const auto &field : ownedFields) {
-            if (field->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+            if (field->fieldName().compare(name, Qt::CaseInsensitive) == 0) {
+                foundByName.insert(name, field.get());
                 return field.get();
+            }
         }
         return nullptr;
     }
+    mutable QHash<QString, Field *> foundByName;
 
     void resetRows()
     {
@@ -383,6 +399,7 @@ void Dataset::reopenView(bool keepPosition)
     d->renamed = false;
     const int oldCur = d->cur;
     d->resetRows();
+    d->lookupPlans.clear(); // the table or its columns may be others now
     // The columns are those of the source; a source still valid has them already.
     const bool probeColumns = !d->sourceValid || d->columnNames.isEmpty();
     if (!d->sourceValid) {
@@ -916,17 +933,52 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &keyValues
     if (!isOpen())
         return {};
     Dataset *self = const_cast<Dataset *>(this);
-    const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    if (names.size() != keyValues.size())
+    for (const QVariant &value : keyValues) {
+        if (value.isNull())
+            return {};
+    }
+    const QString planKey = keyFields + QChar(0x1f) + resultField;
+    auto plan = d->lookupPlans.constFind(planKey);
+    if (plan == d->lookupPlans.cend()) {
+        Private::LookupPlan made;
+        const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (names.size() != keyValues.size())
+            return {};
+        made.result = self->fieldByName(resultField);
+        QStringList conditions;
+        for (const QString &name : names) {
+            made.keys.append(self->fieldByName(name.trimmed()));
+            conditions.append(detail::quoteIdentifier(made.keys.last()->fieldName()) + QLatin1String(" = ?"));
+        }
+        made.sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1")
+                       .arg(detail::quoteIdentifier(made.result->fieldName()), splitSourceTable(d->source.table).first,
+                            conditions.join(QLatin1String(" AND ")));
+        plan = d->lookupPlans.insert(planKey, made);
+    }
+    if (plan->keys.size() != keyValues.size())
         return {};
-    Field *result = self->fieldByName(resultField);
+    // The key values as stored; one that stores as null (an empty text) is looked up by the general way.
+    QVariantList stored;
+    stored.reserve(keyValues.size());
+    for (int i = 0; i < keyValues.size(); ++i) {
+        const Field *field = plan->keys.at(i);
+        stored.append(detail::toStorage(field->dataType() == FieldType::String ? FieldType::Memo : field->dataType(),
+                                        field->size(), keyValues.at(i)));
+        if (stored.last().isNull())
+            break;
+    }
+    if (stored.size() == keyValues.size() && !stored.last().isNull()) {
+        detail::Statement statement(d->handle(), plan->sql);
+        statement.bindAll(stored);
+        if (!statement.step())
+            return {};
+        return detail::fromStorage(plan->result->dataType(), statement.value(0));
+    }
+    Field *result = plan->result;
     QVariantMap params;
     QStringList conditions;
-    for (int i = 0; i < names.size(); ++i) {
-        Field *field = self->fieldByName(names.at(i).trimmed());
-        if (keyValues.at(i).isNull())
-            return {};
-        conditions.append(matchCondition(field, keyValues.at(i), {}, QStringLiteral("bike_k%1").arg(i), params));
+    for (int i = 0; i < plan->keys.size(); ++i) {
+        conditions.append(matchCondition(plan->keys.at(i), keyValues.at(i), {}, QStringLiteral("bike_k%1").arg(i), params));
     }
     const QString table = splitSourceTable(d->source.table).first;
     detail::Statement statement(d->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1")

@@ -28,9 +28,32 @@ void RowCache::setConnection(std::function<sqlite3 *()> connection) { m_connecti
 
 void RowCache::reset(const ViewQuery &view)
 {
+    // The same rows in another order (a table sorted by another index) are as many as before.
+    const std::optional<Stamp> counted = m_count >= 0 && view.fromClause == m_view.fromClause
+                                                 && view.whereClause == m_view.whereClause
+                                                 && view.whereParams == m_view.whereParams
+                                             ? m_countStamp
+                                             : std::nullopt;
+    const int count = m_count;
     clear();
     m_view = view;
     prepareReading();
+    if (counted && stamp() == counted) {
+        m_count = count;
+        m_countStamp = counted;
+    }
+}
+
+std::optional<RowCache::Stamp> RowCache::stamp() const
+{
+    sqlite3 *connection = handle();
+    if (!sqlite3_get_autocommit(connection))
+        return std::nullopt;
+    Statement versions(connection, QStringLiteral("SELECT d.data_version, s.schema_version "
+                                                  "FROM pragma_data_version d, pragma_schema_version s"));
+    if (!versions.step())
+        return std::nullopt;
+    return Stamp{versions.int64(0), versions.int64(1), sqlite3_total_changes64(connection)};
 }
 
 void RowCache::clear()
@@ -56,6 +79,7 @@ void RowCache::forgetRows()
     m_positions.clear();
     m_complete = false;
     m_count = -1;
+    m_countStamp.reset();
     m_pages.clear();
     m_lastPage = nullptr;
 }
@@ -226,6 +250,7 @@ void RowCache::finish()
 {
     m_complete = true;
     m_count = int(m_ids.size());
+    m_countStamp.reset();
 }
 
 bool RowCache::idExists(int index)
@@ -420,9 +445,12 @@ int RowCache::count()
     if (m_complete)
         return int(m_ids.size());
     if (m_count < 0) {
+        // Stamped before counting: a change committed meanwhile makes the stamp differ later on.
+        const std::optional<Stamp> before = stamp();
         Statement counter(handle(), QStringLiteral("SELECT count(*) FROM %1%2").arg(m_view.fromClause, m_view.whereClause));
         counter.bindNamed(m_view.whereParams);
         m_count = counter.step() ? int(counter.int64(0)) : 0;
+        m_countStamp = before;
     }
     return m_count;
 }
@@ -568,9 +596,13 @@ int RowCache::positionOf(qint64 rowId, int from)
         return at >= from ? at : -1;
     };
     int found = search(from);
+    // Ids are read in growing steps: a row near the top (the current record kept through a new order)
+    // is found without reading thousands of ids.
+    int step = 256;
     while (found < 0 && !m_complete) {
         const int before = int(m_ids.size());
-        fetchIds(before + 4095, -1);
+        fetchIds(before + step - 1, -1);
+        step = qMin(step * 2, 4096);
         found = search(qMax(before, from));
     }
     return found;
@@ -654,6 +686,7 @@ void RowCache::remove(int index)
     m_positions.clear();
     if (!m_complete && m_count > 0)
         --m_count;
+    m_countStamp.reset();
     idsChangedFrom(index);
 }
 
@@ -719,6 +752,7 @@ int RowCache::place(qint64 rowId)
         ++m_count;
     if (m_complete)
         m_count = int(m_ids.size());
+    m_countStamp.reset();
     idsChangedFrom(low);
     return low;
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace db::detail {
@@ -200,6 +201,17 @@ private:
     Statement m_resume;
     int m_resumeNext = -1;
     int m_lastWindowEnd = -1;
+
+    // What the database was when m_count was counted: its data and structure versions and this
+    // connection's changes. A view read again in another order keeps the count while they stay.
+    struct Stamp {
+        qint64 data = -1;
+        qint64 schema = -1;
+        qint64 changes = -1;
+        bool operator==(const Stamp &) const = default;
+    };
+    std::optional<Stamp> stamp() const; // none within a transaction, whose changes may yet be undone
+    std::optional<Stamp> m_countStamp;
 };
 
 // Whether the SQL text names the column (as a whole word, any case).

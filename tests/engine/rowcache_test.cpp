@@ -170,3 +170,17 @@ TEST_F(RowCacheTest, FindsTheRowsOfALongViewAsItsIdsAreReadRemovedAndPlaced)
     EXPECT_EQ(cache.positionOf(idAtPosition(50, 9000)), 51);
     EXPECT_EQ(cache.positionOf(idAtPosition(0, 9000)), 0);
 }
+
+// A current record kept through a new order is found among the first ids without reading the others, and
+// one far down is still found.
+TEST_F(RowCacheTest, FindsARowNearTheTopOfALongViewWithoutReadingItAll)
+{
+    detail::exec(database.handle(), QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT, GRP INTEGER)"));
+    detail::exec(database.handle(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                                   "INSERT INTO T SELECT i * 10, printf('n%04d', i * 10), i % 2 FROM n"));
+    openView({QStringLiteral("GRP"), QStringLiteral("ID")});
+    EXPECT_EQ(cache.positionOf(40), 1); // GRP 0: 20, 40, 60, ...
+    EXPECT_LT(cache.knownIds(), 1000);
+    EXPECT_EQ(cache.positionOf(10), 2500); // GRP 1 after all of GRP 0
+    EXPECT_EQ(cache.idAt(2500), 10);
+}

@@ -154,3 +154,50 @@ TEST_F(EngineTest, AChangedKeyKeepsItsRecordInEveryView)
     EXPECT_EQ(second->fieldByName(QStringLiteral("ID"))->asInteger(), 0);
     EXPECT_EQ(database.selectValue(QStringLiteral("SELECT count(*) FROM KOKYAKU")).toInt(), 4);
 }
+
+// Sorting by another index reads the same records in another order; their count, known from before, holds
+// only while nobody changed the table: records added by another user, by this connection, or counted
+// within a transaction that was then rolled back are counted again.
+TEST_F(EngineTest, ASortedTableCountsTheRecordsThatAreThereNow)
+{
+    auto addVehicle = [](sqlite3 *connection, int number, int owner) {
+        const QByteArray sql = QStringLiteral("INSERT INTO VOVA (SYARYOU_NO, SYASEKI_NO, TOUROKU_DATE, ID) VALUES ('V%1', 'S%1', '2020-01-01', %2)")
+                                   .arg(number)
+                                   .arg(owner)
+                                   .toUtf8();
+        ASSERT_EQ(sqlite3_exec(connection, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    for (int i = 1; i <= 3; ++i)
+        addVehicle(database.handle(), i, 10 - i);
+    auto vehicles = openTable(QStringLiteral("VOVA.DB"));
+    ASSERT_EQ(vehicles->recordCount(), 3);
+
+    vehicles->setIndexName(QStringLiteral("ID"));
+    EXPECT_EQ(vehicles->recordCount(), 3);
+    vehicles->first();
+    EXPECT_EQ(vehicles->fieldByName(QStringLiteral("SYARYOU_NO"))->asString(), QStringLiteral("V3"));
+
+    Database other;
+    other.setAliasName(QStringLiteral("Vova"));
+    other.open();
+    addVehicle(other.handle(), 4, 1);
+    vehicles->setIndexName(QString());
+    EXPECT_EQ(vehicles->recordCount(), 4);
+
+    addVehicle(database.handle(), 5, 2); // this connection, behind the table's back
+    vehicles->setIndexName(QStringLiteral("ID"));
+    EXPECT_EQ(vehicles->recordCount(), 5);
+
+    {
+        Database::Transaction transaction(database);
+        addVehicle(database.handle(), 6, 3);
+        vehicles->setIndexName(QString());
+        EXPECT_EQ(vehicles->recordCount(), 6);
+    } // rolled back
+    vehicles->setIndexName(QStringLiteral("ID"));
+    EXPECT_EQ(vehicles->recordCount(), 5);
+    int walked = 0;
+    for (vehicles->first(); !vehicles->eof(); vehicles->next())
+        ++walked;
+    EXPECT_EQ(walked, 5);
+}
