@@ -165,7 +165,10 @@ void Database::open()
                 throw DatabaseOpenError(QStringLiteral("データベース %1 に更新記録を書けません").arg(QDir::toNativeSeparators(path)));
         }
         // LIKE tells capitals from small letters, as the program's queries and the data explorer expect.
-        detail::exec(connection, QStringLiteral("PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY; PRAGMA foreign_keys=OFF; "
+        // Temporary data (sorts, groupings, query results) lives in the page cache and goes to a temporary
+        // file only when it outgrows it: SQLite's sorter kept in memory alone allocates every row on its
+        // own, which makes ORDER BY and GROUP BY over many rows about a third slower.
+        detail::exec(connection, QStringLiteral("PRAGMA synchronous=FULL; PRAGMA temp_store=FILE; PRAGMA foreign_keys=OFF; "
                                                 "PRAGMA case_sensitive_like=ON"));
         {
             detail::Statement sync(connection, QStringLiteral("PRAGMA synchronous"));
