@@ -7,6 +7,7 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <utility>
 
 DatasetModel::DatasetModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -27,7 +28,7 @@ void DatasetModel::setDataSource(db::DataSource *source)
     m_errors.rearm();
     if (m_source) {
         m_connections = {
-            connect(m_source, &db::DataSource::dataChanged, this, &DatasetModel::reset),
+            connect(m_source, &db::DataSource::dataChanged, this, &DatasetModel::recordsChanged),
             connect(m_source, &db::DataSource::stateChanged, this, [this] {
                 if (!dataset() || !dataset()->isOpen())
                     m_errors.rearm();
@@ -36,12 +37,17 @@ void DatasetModel::setDataSource(db::DataSource *source)
             connect(m_source, &db::DataSource::datasetChanged, this, [this] {
                 m_errors.rearm();
                 m_shownLimit = 0;
+                m_columnsStale = true;
                 // Another dataset is followed by dataChanged, which reads it once; a dataset that went
                 // away is not.
                 if (!dataset())
                     reset();
             }),
             connect(m_source, &db::DataSource::scrolled, this, [this] {
+                // The records just changed and the views learnt of them where the current record is
+                // now (a detail that followed its master): nothing more to tell.
+                if (std::exchange(m_rowsJustChanged, false) && currentRow() == m_markedRow)
+                    return;
                 // Only the record left and the one reached change: their cells (current or stored
                 // values) and their marker.
                 const int left = m_markedRow;
@@ -53,6 +59,7 @@ void DatasetModel::setDataSource(db::DataSource *source)
                 Q_EMIT currentRecordMoved();
             }),
             connect(m_source, &db::DataSource::recordChanged, this, [this] {
+                m_rowsJustChanged = false;
                 // An append places the new record after the last one only once it is under way.
                 if (computeInsertRow() != m_insertRow) {
                     reset();
@@ -72,6 +79,7 @@ void DatasetModel::reset()
 {
     // Nothing is fetched while the views learn of the reset (a view fetches again afterwards).
     const QScopedValueRollback<bool> changing(m_changing, true);
+    m_rowsJustChanged = false;
     beginResetModel();
     db::Dataset *ds = dataset();
     if (!ds || !ds->isOpen())
@@ -83,8 +91,55 @@ void DatasetModel::reset()
     m_shownLimit = std::max({m_shownLimit, m_insertRow, currentRow() + 1});
     if (m_autoColumns)
         rebuildAutoColumns();
+    m_columnsStale = false;
     m_markedRow = currentRow();
+    m_knownRows = rowCount();
     endResetModel();
+    Q_EMIT currentRecordMoved();
+}
+
+void DatasetModel::recordsChanged()
+{
+    // A grid of its own columns keeps them while only the records change (a detail following its master,
+    // a filter, a refresh): the views learn which rows came or went and that the others show other
+    // values, without a reset, which would lay out the whole view and measure its headers again.
+    db::Dataset *ds = dataset();
+    if (m_autoColumns || m_columnsStale || m_insertRow >= 0 || !ds || !ds->isOpen() || computeInsertRow() >= 0) {
+        reset();
+        return;
+    }
+    // As through a reset, the limit stays for the same dataset and reaches the current record.
+    m_shownLimit = std::max({m_shownLimit, kFirstRows, currentRow() + 1});
+    const int before = m_knownRows;
+    const int after = shownRecords();
+    {
+        // Until the views have learnt of it, they are told the number of rows they know.
+        const QScopedValueRollback<bool> changing(m_changing, true);
+        const QScopedValueRollback<bool> holding(m_holdingRows, true);
+        if (after < before) {
+            beginRemoveRows({}, after, before - 1);
+            m_knownRows = after;
+            endRemoveRows();
+        } else if (after > before) {
+            beginInsertRows({}, before, after - 1);
+            m_knownRows = after;
+            endInsertRows();
+        }
+    }
+    // The rows that stayed show other records; those that came are new to the views anyway.
+    const int kept = std::min(before, after);
+    if (kept > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
+    // Only the current record has a marker: the rows that lost and gained it, unless it stays.
+    const int left = m_markedRow;
+    m_markedRow = currentRow();
+    if (left != m_markedRow) {
+        for (const int row : {left, m_markedRow}) {
+            if (row >= 0 && row < kept)
+                Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+        }
+    }
+    m_rowsJustChanged = true;
     Q_EMIT currentRecordMoved();
 }
 
@@ -168,6 +223,8 @@ int DatasetModel::rowCount(const QModelIndex &parent) const
     const db::Dataset *ds = dataset();
     if (parent.isValid() || !ds || !ds->isOpen())
         return 0;
+    if (m_holdingRows)
+        return m_knownRows;
     return shownRecords() + (m_insertRow >= 0 ? 1 : 0);
 }
 
@@ -199,6 +256,7 @@ void DatasetModel::showRecordsUpTo(int count)
     const QScopedValueRollback<bool> changing(m_changing, true);
     beginInsertRows({}, first, first + target - shown - 1);
     m_shownLimit = target;
+    m_knownRows = rowCount();
     endInsertRows();
 }
 

@@ -83,6 +83,9 @@ public:
 
     // Reads everything again (the columns or the records changed).
     void reset();
+    // While the model tells its views of a reset or of rows that come or go: the current index they move
+    // meanwhile is no choice of the user.
+    bool isChangingRows() const { return m_changing; }
 
 Q_SIGNALS:
     // The dataset moved to another record, or the records changed: a view follows the current record.
@@ -91,6 +94,7 @@ Q_SIGNALS:
 private:
     QString cellText(int row, int column, bool forEditing) const;
     int computeInsertRow() const;
+    void recordsChanged(); // the records changed, the columns stay
     void signalRow(int row); // the cells and the marker of one row changed
     int shownRecords() const; // the stored records that the rows report
     void showRecordsUpTo(int count); // reports more stored records (at most the dataset's count)
@@ -104,5 +108,9 @@ private:
     int m_markedRow = -1; // the row that views last learnt to be current
     bool m_changing = false; // views are being told of a reset or of added rows
     int m_shownLimit = 0; // how many stored records the rows report at most; 0: start again at kFirstRows
+    int m_knownRows = 0;  // the rows the views were last told of
+    bool m_holdingRows = false; // rowCount() reports m_knownRows while views learn of rows that came or went
+    bool m_columnsStale = false; // another dataset is shown: its fields are measured by a reset
+    bool m_rowsJustChanged = false; // the views learnt of changed records and of the current one since
     mutable DisplayErrors m_errors;
 };

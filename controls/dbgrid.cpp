@@ -443,7 +443,7 @@ void DBGrid::followDataset()
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    if (m_following || !current.isValid())
+    if (m_following || !current.isValid() || m_model->isChangingRows())
         return;
     if (current.row() != m_model->currentRow()) {
         const int target = current.row();

@@ -172,9 +172,14 @@ struct Dataset::Private {
     }
     mutable QHash<QString, Field *> foundByName;
 
-    void resetRows()
+    // Forgets the rows read; keeping the statements, the view is read again with the current values of
+    // its condition's parameters (those of a master link).
+    void resetRows(bool keepStatements = false)
     {
-        rows.clear();
+        if (keepStatements)
+            rows.rebind(whereParams);
+        else
+            rows.clear();
         matchesValid = false;
         matches.clear();
         currentRowValid = false;
@@ -554,8 +559,7 @@ void Dataset::masterChanged(bool sourceDependsOnMaster)
         if (!link.isEmpty() && link == d->linkText) {
             d->whereParams.insert(linkParams);
             d->renamed = false;
-            d->resetRows();
-            d->rows.rebind(d->whereParams);
+            d->resetRows(/*keepStatements=*/true);
             d->cur = d->exists(0) ? 0 : -1;
             d->bof = true;
             d->eof = d->cur < 0;

@@ -80,7 +80,10 @@ void RowCache::forgetRows()
     m_complete = false;
     m_count = -1;
     m_countStamp.reset();
-    m_pages.clear();
+    // The blocks of one page are kept: a detail following its master reads a few rows each time.
+    if (!m_pages.isEmpty())
+        m_spare.reuse(std::move(m_pages.begin().value()));
+    m_pages.removeIf([](const auto &) { return true; }); // keeps the table's room
     m_lastPage = nullptr;
 }
 
@@ -279,12 +282,11 @@ Page &RowCache::pageFor(int page)
                     oldest = p;
             }
             // The oldest page's blocks are taken over, which spares their allocations.
-            fresh.cells = std::move(oldest->cells);
-            fresh.bytes = std::move(oldest->bytes);
+            fresh.reuse(std::move(oldest.value()));
             m_pages.erase(oldest);
+        } else {
+            fresh.reuse(std::move(m_spare));
         }
-        fresh.cells.assign(size_t(m_pageSize) * size_t(m_view.columns), Cell());
-        fresh.loaded.assign(size_t(m_pageSize), false);
         it = m_pages.insert(page, std::move(fresh));
     }
     it->lastUse = ++m_useCounter;
@@ -324,11 +326,35 @@ qsizetype Page::store(const char *data, qsizetype length)
 {
     const qsizetype at = used;
     if (qsizetype(bytes.size()) < at + length)
-        bytes.resize(size_t(qMax(qsizetype(2 * bytes.size()), at + length + 16384)));
+        bytes.resize(size_t(qMax(qsizetype(2 * bytes.size()), at + length + 4096)));
     if (length > 0)
         std::memcpy(bytes.data() + at, data, size_t(length));
     used = at + length;
     return at;
+}
+
+Cell *Page::rowCells(size_t slot, int columns)
+{
+    const size_t end = (slot + 1) * size_t(columns);
+    if (cells.size() < end)
+        cells.resize(end);
+    if (loaded.size() <= slot)
+        loaded.resize(slot + 1, false);
+    return cells.data() + slot * size_t(columns);
+}
+
+void Page::reuse(Page &&other)
+{
+    cells = std::move(other.cells);
+    bytes = std::move(other.bytes);
+    loaded = std::move(other.loaded);
+    cells.clear();
+    loaded.clear();
+    used = 0;
+    other.cells.clear();
+    other.bytes.clear();
+    other.loaded.clear();
+    other.used = 0;
 }
 
 void RowView::clear()
@@ -394,7 +420,7 @@ void RowCache::storeFrom(sqlite3_stmt *statement, int index, int first)
 {
     const int columns = m_view.columns;
     Page &page = pageFor(index / m_pageSize);
-    Cell *cells = page.cells.data() + qsizetype(index % m_pageSize) * columns;
+    Cell *cells = page.rowCells(size_t(index % m_pageSize), columns);
     for (int c = 0; c < columns; ++c) {
         Cell &cell = cells[c];
         const int column = c + first;
@@ -484,11 +510,11 @@ const Page &RowCache::loadedPage(int index)
 {
     const int page = index / m_pageSize;
     const size_t slot = size_t(index % m_pageSize);
-    if (pageFor(page).loaded[slot])
+    if (pageFor(page).isLoaded(slot))
         return pageFor(page);
     if (index >= m_ids.size())
         fetchIds((page + 1) * m_pageSize - 1, page);
-    if (pageFor(page).loaded[slot])
+    if (pageFor(page).isLoaded(slot))
         return pageFor(page);
     // In row-id order (integer keys, query results) the passed rows are read on with a range scan.
     if (m_view.orderBy.isEmpty() && (index == m_resumeNext || index == m_lastWindowEnd) && resumeRows(index, page))
@@ -512,7 +538,7 @@ const Page &RowCache::loadedPage(int index)
     {
         const Page &filled = pageFor(page);
         for (int i = index; i < last; ++i) {
-            if (!filled.loaded[size_t(i % m_pageSize)]) {
+            if (!filled.isLoaded(size_t(i % m_pageSize))) {
                 wanted.insert(m_ids.at(i), i);
                 m_rowStatement.bind(int(wanted.size()), m_ids.at(i));
             }
@@ -534,9 +560,10 @@ const Page &RowCache::loadedPage(int index)
     Page &filled = pageFor(page);
     for (int i = index; i < last; ++i) {
         const size_t at = size_t(i % m_pageSize);
-        if (!filled.loaded[at]) {
+        if (!filled.isLoaded(at)) {
+            Cell *cells = filled.rowCells(at, m_view.columns);
             for (int c = 0; c < m_view.columns; ++c)
-                filled.cells[at * size_t(m_view.columns) + size_t(c)] = Cell();
+                cells[c] = Cell();
             filled.loaded[at] = true;
         }
     }
@@ -661,7 +688,7 @@ int PositionIndex::find(const QVector<qint64> &ids, qint64 rowId) const
 void RowCache::forget(int index)
 {
     const auto page = m_pages.find(index / m_pageSize);
-    if (page != m_pages.end())
+    if (page != m_pages.end() && page->isLoaded(size_t(index % m_pageSize)))
         page->loaded[size_t(index % m_pageSize)] = false;
 }
 

@@ -45,7 +45,8 @@ struct Cell {
 };
 
 // The rows of one page: their cells, row after row, and one block of bytes for their texts, so that a
-// page costs a few allocations instead of one per text. The block is reused when the page is.
+// page costs a few allocations instead of one per text. A page grows to the rows stored in it (a detail
+// of a few rows neither fills nor clears room for a whole page); its blocks are reused when the page is.
 struct Page {
     std::vector<Cell> cells;
     std::vector<char> bytes;
@@ -55,6 +56,11 @@ struct Page {
     QVariant value(qsizetype cell) const;
     // Appends bytes to the block; returns their offset.
     qsizetype store(const char *data, qsizetype length);
+    bool isLoaded(size_t slot) const { return slot < loaded.size() && loaded[slot]; }
+    // The cells of the row at `slot`, the page grown to hold it (new cells are null).
+    Cell *rowCells(size_t slot, int columns);
+    // Takes over the blocks of another page, empty, keeping their room.
+    void reuse(Page &&other);
 };
 
 // The values of one row by type, copied out of its page into buffers that the next row read into the same
@@ -194,6 +200,7 @@ private:
     std::array<Statement, 4> m_idReader;
     std::array<Statement, 4> m_rowReader;
     QHash<int, Page> m_pages;
+    Page m_spare; // the blocks of a page of rows forgotten, for the next page read
     quint64 m_useCounter = 0;
     Page *m_lastPage = nullptr; // the page used last, found without a lookup
     int m_lastPageNumber = -1;

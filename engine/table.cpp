@@ -16,6 +16,9 @@ struct Table::Private {
     QPointer<DataSource> master;
     QStringList masterFields;
     QStringList detailFields;
+    // The link's condition on the detail fields and the names of its parameters, made once per link.
+    QString linkText;
+    QStringList linkParamNames;
     QList<QMetaObject::Connection> connections;
     std::optional<QVariantList> lastMasterValues; // those the view was read with
     // The master's values of the link fields; none while it shows no record (closed, empty, inserting
@@ -230,6 +233,14 @@ void Table::setMasterSource(DataSource *master, const QString &masterFields, con
     t->master = master;
     t->masterFields = masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     t->detailFields = detailFields.isEmpty() ? t->masterFields : detailFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList parts;
+    t->linkParamNames.clear();
+    for (int i = 0; i < t->masterFields.size() && i < t->detailFields.size(); ++i) {
+        const QString name = QStringLiteral("bike_m%1").arg(i);
+        parts.append(detail::quoteIdentifier(t->detailFields.at(i).trimmed()) + QLatin1String(" = :") + name);
+        t->linkParamNames.append(name);
+    }
+    t->linkText = parts.join(QLatin1String(" AND "));
     t->linkKnown = false;
     if (master) {
         auto follow = [this]() {
@@ -295,14 +306,9 @@ QString Table::linkCondition(QVariantMap *params) const
     const std::optional<QVariantList> values = t->masterValues();
     if (!values)
         return QStringLiteral("0");
-    QStringList parts;
-    for (int i = 0; i < values->size(); ++i) {
-        const QString name = QStringLiteral("bike_m%1").arg(i);
-        parts.append(detail::quoteIdentifier(t->detailFields.at(i).trimmed()) + QLatin1String(" = :") + name);
-        if (params)
-            params->insert(name, values->at(i));
-    }
-    return parts.join(QLatin1String(" AND "));
+    for (int i = 0; params && i < values->size(); ++i)
+        params->insert(t->linkParamNames.at(i), values->at(i));
+    return t->linkText;
 }
 
 void Table::applyLink()

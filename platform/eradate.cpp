@@ -198,13 +198,46 @@ QString format(const QDate &date, const QString &pattern)
     return out;
 }
 
+namespace {
+
+// Appends the number with at least `width` digits, zeros in front.
+void appendPadded(QString &out, int value, int width)
+{
+    char digits[12];
+    int n = 0;
+    unsigned v = unsigned(value < 0 ? -value : value);
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    if (value < 0)
+        out += QLatin1Char('-');
+    for (int i = n; i < width; ++i)
+        out += QLatin1Char('0');
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
+}
+
+} // namespace
+
 QString display(const QDate &date)
 {
     if (!date.isValid() || date.year() == 1899)
         return {};
     if (date.year() < 1869)
         return format(date, QStringLiteral("yyyy/mm/dd"));
-    return format(date, QStringLiteral("ggee/mm/dd"));
+    // "ggee/mm/dd" spelt out: a grid shows one of these for every date cell it paints.
+    const Era *era = eraOf(date);
+    QString out;
+    out.reserve(12);
+    if (era)
+        out += era->name;
+    appendPadded(out, era ? date.year() - era->start.year() + 1 : date.year(), 2);
+    out += QLatin1Char('/');
+    appendPadded(out, date.month(), 2);
+    out += QLatin1Char('/');
+    appendPadded(out, date.day(), 2);
+    return out;
 }
 
 QString yearMonthDisplay(const QString &stored)

@@ -148,6 +148,18 @@ TEST_F(DatasetModelTest, ALargeDatasetIsReportedInStepsAndAlwaysAsFarAsTheCurren
         EXPECT_EQ(model.rowCount(), kRecords);
         EXPECT_EQ(model.index(kRecords - 1, 0).data().toString(), QStringLiteral("顧客%1").arg(kRecords));
 
+        // A filter changes the records without a reset: the rows go and come back as far as reported.
+        customers.setFilter(QStringLiteral("ID <= 5"));
+        customers.setFiltered(true);
+        EXPECT_EQ(model.rowCount(), 5);
+        EXPECT_EQ(model.index(4, 0).data().toString(), QStringLiteral("顧客5"));
+        customers.setFiltered(false);
+        if (exact)
+            EXPECT_EQ(model.rowCount(), kRecords);
+        customers.last();
+        EXPECT_EQ(model.index(kRecords - 1, 0).data().toString(), QStringLiteral("顧客%1").arg(kRecords));
+        customers.setFilter(QString());
+
         // An insert among the first rows adds its row; an append shows every record before its own row.
         customers.close();
         customers.open();
@@ -234,8 +246,8 @@ TEST_F(DatasetModelTest, AMoveSignalsOnlyTheRecordLeftAndTheRecordReached)
     EXPECT_EQ(model.headerData(4, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("▶"));
 }
 
-// A grid of its own columns over a detail: the rows come and go as the master moves, and the grid
-// follows without moving the detail itself.
+// A grid of its own columns over a detail: the rows come and go as the master moves, without a reset of
+// the model, and the grid follows without moving the detail itself.
 TEST_F(DatasetModelTest, AFamilyGridFollowsItsCustomerRowByRow)
 {
     for (int id = 1; id <= 5; ++id)
@@ -264,6 +276,7 @@ TEST_F(DatasetModelTest, AFamilyGridFollowsItsCustomerRowByRow)
     const QtMessageHandler previous = qInstallMessageHandler(collectModelTestFailures);
     {
         QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
         const auto names = [&] { return columnTexts(*grid.model(), 1); };
         EXPECT_EQ(names(), QStringList{QStringLiteral("家族1-1")});
         // Each step: the customer, and the family shown after the step. The grid stands on the last family
@@ -293,6 +306,7 @@ TEST_F(DatasetModelTest, AFamilyGridFollowsItsCustomerRowByRow)
         EXPECT_EQ(grid.model()->rowCount(), 0);
         customers.setFiltered(false);
         EXPECT_EQ(names(), QStringList{QStringLiteral("家族1-1")});
+        EXPECT_EQ(resets.size(), 0);
     }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(modelTestFailures.isEmpty()) << modelTestFailures.join(QLatin1Char('\n')).toStdString();

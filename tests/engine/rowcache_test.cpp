@@ -184,3 +184,35 @@ TEST_F(RowCacheTest, FindsARowNearTheTopOfALongViewWithoutReadingItAll)
     EXPECT_EQ(cache.positionOf(10), 2500); // GRP 1 after all of GRP 0
     EXPECT_EQ(cache.idAt(2500), 10);
 }
+
+// A view read again with other values of its condition (a detail following its master) reuses the room
+// of the rows it forgot: nothing of them may show through, neither texts where values are now null nor
+// rows beyond the new ones.
+TEST_F(RowCacheTest, RowsReadAgainWithOtherConditionValuesShowOnlyTheirOwnValues)
+{
+    fill(12);
+    database.execute(QStringLiteral("UPDATE T SET NAME = NULL WHERE GRP = 0"));
+    database.execute(QStringLiteral("INSERT INTO T VALUES (1000, 'long name of a lone member', 2)"));
+    openView({}, QStringLiteral("GRP = :g"));
+    const struct {
+        int group;
+        QList<qint64> ids;
+        bool namesNull;
+    } steps[] = {{1, {10, 30, 50, 70, 90, 110}, false}, {0, {20, 40, 60, 80, 100, 120}, true},
+                 {2, {1000}, false}, {3, {}, false}, {1, {10, 30, 50, 70, 90, 110}, false}};
+    for (const auto &step : steps) {
+        cache.rebind({{QStringLiteral("g"), step.group}});
+        QList<qint64> ids;
+        for (int i = 0; cache.exists(i); ++i) {
+            const detail::RowView row = cache.row(i);
+            ids << row.value(0).toLongLong();
+            EXPECT_EQ(row.isNull(1), step.namesNull) << step.group << " " << i;
+            if (!step.namesNull)
+                EXPECT_EQ(row.value(2).toInt(), step.group);
+        }
+        EXPECT_EQ(ids, step.ids) << step.group;
+        EXPECT_EQ(cache.count(), step.ids.size());
+    }
+    EXPECT_EQ(cache.row(0).value(1).toString(), QStringLiteral("n0010"));
+    EXPECT_EQ(cache.row(5).value(1).toString(), QStringLiteral("n0110"));
+}
