@@ -524,6 +524,51 @@ void DBText::setDataField(const QString &fieldName)
     m_link->setFieldName(fieldName);
 }
 
+void DBText::setHintChars(int chars)
+{
+    m_hintChars = chars;
+    m_fixedHint = QSize();
+    updateGeometry();
+}
+
+QSize DBText::fixedHint() const
+{
+    if (!m_fixedHint.isValid()) {
+        ensurePolished();
+        const QFontMetrics metrics = fontMetrics();
+        const QMargins frame = contentsMargins();
+        const QSize extra(2 * margin() + qMax(indent(), 0) + frame.left() + frame.right(), 2 * margin() + frame.top() + frame.bottom());
+        auto forChars = [&](int chars) {
+            return (QSize(metrics.horizontalAdvance(QString(chars, QLatin1Char('0'))), metrics.height()) + extra)
+                .expandedTo(minimumSize());
+        };
+        m_fixedHint = forChars(m_hintChars);
+        // A narrower window may cut a long text rather than grow for it.
+        m_fixedMinimumHint = forChars(qMin(m_hintChars, 4));
+    }
+    return m_fixedHint;
+}
+
+QSize DBText::sizeHint() const
+{
+    return m_hintChars > 0 ? fixedHint() : QLabel::sizeHint();
+}
+
+QSize DBText::minimumSizeHint() const
+{
+    if (m_hintChars <= 0)
+        return QLabel::minimumSizeHint();
+    fixedHint();
+    return m_fixedMinimumHint;
+}
+
+void DBText::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_fixedHint = QSize();
+    QLabel::changeEvent(event);
+}
+
 // --------------------------------------------------------------------------------------------- DBImage
 
 DBImage::DBImage(QWidget *parent)

@@ -198,8 +198,24 @@ public:
     void setDataField(const QString &fieldName);
     FieldDataLink *dataLink() const { return m_link; }
 
+    // A cell of steady size: the control asks its layout for one line of that many half-width characters
+    // (and at least four) whatever it shows, so a new record's text is drawn without laying out the text
+    // for the window's layout again. 0 (the default): the size of the text shown, as any label.
+    void setHintChars(int chars);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    QSize fixedHint() const;
+
     FieldDataLink *m_link;
+    int m_hintChars = 0;
+    // Invalid until computed for the current font and style.
+    mutable QSize m_fixedHint;
+    mutable QSize m_fixedMinimumHint;
 };
 
 // The picture of a graphic field (see picturecodec.h: a bitmap, or JPEG data of type 0x0200). Stretched,

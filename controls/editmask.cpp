@@ -129,6 +129,7 @@ bool FieldValidator::accepts(const db::Field *field, const QString &text, bool m
                 return false;
         }
     }
-    return field->dataType() != db::FieldType::String || field->size() <= 0
+    // No character takes more than two bytes: a text of at most half the size fits without encoding it.
+    return field->dataType() != db::FieldType::String || field->size() <= 0 || text.size() * 2 <= field->size()
         || cp932::byteLength(text) <= field->size();
 }

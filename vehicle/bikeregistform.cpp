@@ -197,14 +197,17 @@ void BikeRegistForm::setUpControls()
         {ui->KentukiAddress2Text, m_module.BigBikeKokyaDataSource(), "ADDRESS2"},
         {ui->HokenEndText, m_module.HokenDataSource(), "HOKEN_END"},
     };
+    // The cells keep their size whatever record they show: a move to another vehicle changes their
+    // texts without laying out the card again.
     for (const auto &o : owners) {
         o.text->setDataSource(o.source);
         o.text->setDataField(QString::fromLatin1(o.field));
+        const db::Field *field = o.source->dataset()->fieldByName(QString::fromLatin1(o.field));
+        o.text->setHintChars(field->dataType() == db::FieldType::String ? field->displayWidth() : 14);
     }
 
     ui->DBNavigator1->setDataSource(m_module.BikeDataSource());
     ui->StatusBar1->setPanelWidths({-1, 50, 90});
-    ui->HokenEndText->setMinimumWidth(widthForChars(ui->HokenEndText, 14));
 
     // The drawn card: ruled cells with the printed captions on a tinted ground.
     setStyleSheet(QStringLiteral(
@@ -283,6 +286,9 @@ db::Table *BikeRegistForm::currentTable() const
 void BikeRegistForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Centred on its first showing; afterwards the card comes back where it was, without looking for
+    // its place again.
+    setAttribute(Qt::WA_Moved, true);
     runGuarded([this] { FormActivate(); });
 }
 

@@ -4,6 +4,8 @@
 //                       does), show the card on the moped page (activation: page set-up, count, the
 //                       insurance link) and read the owner's name and address and the end of cover as
 //                       the card shows them; then hide it again (untimed).
+//   Card_Move         - the same positioning with the card created but not shown: its controls follow
+//                       the vehicle, without Qt's showing of the window.
 //   Data_Open         - the same positioning and reads through the data module alone, without the
 //                       window: the owner view and the insurance detail follow the vehicle.
 //   Raw_ThreeSelects  - the three indexed selects: the moped by SYARYOU_NO, its owner by ID, its
@@ -175,6 +177,32 @@ void Card_Open(benchmark::State &state)
     }
 }
 
+void Card_Move(benchmark::State &state)
+{
+    prepare();
+    Program program(true);
+    BikeRegistForm &card = *program.card;
+    card.selectPage(windows::VehiclePage::Gen);
+    card.show(); // the page set-up and the insurance link, once
+    card.hide();
+    QCoreApplication::processEvents();
+    auto *name = card.findChild<QLabel *>(QStringLiteral("GenNameText"));
+    auto *address = card.findChild<QLabel *>(QStringLiteral("GenAddress1Text"));
+    auto *end = card.findChild<QLabel *>(QStringLiteral("HokenEndText"));
+    int iteration = 0;
+    for (auto _ : state) {
+        if (!locateVehicle(program.module, visit(++iteration))) {
+            state.SkipWithError("vehicle not found");
+            break;
+        }
+        benchmark::DoNotOptimize(name->text().size() + address->text().size() + end->text().size());
+        if (end->text().isEmpty() || name->text().isEmpty()) {
+            state.SkipWithError("owner or insurance missing");
+            break;
+        }
+    }
+}
+
 void Data_Open(benchmark::State &state)
 {
     prepare();
@@ -292,6 +320,7 @@ void Count_Raw(benchmark::State &state)
 }
 
 BENCHMARK(Card_Open)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Card_Move)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Data_Open)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Raw_ThreeSelects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Count_Ours)->Unit(benchmark::kMicrosecond);
@@ -338,6 +367,7 @@ int main(int argc, char *argv[])
     };
     std::printf("\n");
     ratio("Card_Open", "Raw_ThreeSelects");
+    ratio("Card_Move", "Raw_ThreeSelects");
     ratio("Data_Open", "Raw_ThreeSelects");
     ratio("Count_Ours", "Count_Raw");
     benchmark::Shutdown();

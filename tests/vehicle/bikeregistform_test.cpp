@@ -5,6 +5,7 @@
 #include "registry.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -285,6 +286,42 @@ TEST_F(BikeRegistFormTest, TheShopsDataComesFromTheRegistryAndAMissingValueIsEmp
     registry.writeString(QStringLiteral("OwnerData"), QStringLiteral("SEIRI_NO"), QStringLiteral("A-17"));
     showCard(windows::VehiclePage::Jiten);
     EXPECT_EQ(child<QLabel>("JitenSeiriNoText")->text(), QStringLiteral("A-17"));
+
+    // Also a change made in the file itself, of the same length.
+    card().hide();
+    QFile file(Registry::storagePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray text = file.readAll();
+    text.replace("A-17", "A-18");
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(text), text.size());
+    file.close();
+    showCard(windows::VehiclePage::Jiten);
+    EXPECT_EQ(child<QLabel>("JitenSeiriNoText")->text(), QStringLiteral("A-18"));
+}
+
+TEST_F(BikeRegistFormTest, AnotherOwnersTextsFillTheCellsWithoutResizingTheCard)
+{
+    // Owners with a short and the longest address the customer table holds.
+    sql(QStringLiteral("INSERT INTO KOKYAKU (ID, NAME, ADDRESS1) VALUES (1, '短', '浜松'), (2, :N, :A)"),
+        {{QStringLiteral("N"), QString(16, QChar(0x540D))}, {QStringLiteral("A"), QString(30, QChar(0x4F4F))}});
+    sql(QStringLiteral("INSERT INTO VOVA (SYARYOU_NO, SYASEKI_NO, ID, TOUROKU_DATE) VALUES ('P-1', 'S1', 1, '2020-01-01'), "
+                       "('P-2', 'S2', 2, '2020-01-01')"));
+    module().KokyakuTable()->refresh();
+    module().BikeTable()->refresh();
+    showCard(windows::VehiclePage::Gen);
+    auto *address = child<QLabel>("GenAddress1Text");
+    const QSize cardSize = card().size();
+    const QSize hint = address->sizeHint();
+    for (const char *number : {"P-2", "P-1", "P-2"}) {
+        ASSERT_TRUE(module().BikeTable()->locate(QStringLiteral("SYARYOU_NO"), QString::fromLatin1(number)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(card().size(), cardSize);
+        EXPECT_EQ(address->sizeHint(), hint);
+    }
+    // The cell is wide enough for the whole address.
+    EXPECT_EQ(address->text(), QString(30, QChar(0x4F4F)));
+    EXPECT_GE(address->contentsRect().width(), address->fontMetrics().horizontalAdvance(address->text()));
 }
 
 TEST_F(BikeRegistFormTest, FirstRegistrationYearMonthIsShownInEraNotationAndAnUnreadableTextAsStored)
