@@ -181,29 +181,29 @@ void BikeRegistForm::setUpControls()
         DBText *text;
         db::DataSource *source;
         const char *field;
+        int chars; // the width of the cell: the field's size, the era date's text
     } owners[] = {
-        {ui->GenAddress1Text, m_module.KokyaBikeDataSource(), "ADDRESS1"},
-        {ui->GenAddress2Text, m_module.KokyaBikeDataSource(), "ADDRESS2"},
-        {ui->GenKanaText, m_module.KokyaBikeDataSource(), "KANA"},
-        {ui->GenNameText, m_module.KokyaBikeDataSource(), "NAME"},
-        {ui->GenTelText, m_module.KokyaBikeDataSource(), "TEL"},
-        {ui->JitenAddress1Text, m_module.KokyaBEDataSource(), "ADDRESS1"},
-        {ui->JitenAddress2Text, m_module.KokyaBEDataSource(), "ADDRESS2"},
-        {ui->JitenKanaText, m_module.KokyaBEDataSource(), "KANA"},
-        {ui->JitenNameText, m_module.KokyaBEDataSource(), "NAME"},
-        {ui->JitenTelText, m_module.KokyaBEDataSource(), "TEL"},
-        {ui->KentukiNameText, m_module.BigBikeKokyaDataSource(), "NAME"},
-        {ui->KentukiAddress1Text, m_module.BigBikeKokyaDataSource(), "ADDRESS1"},
-        {ui->KentukiAddress2Text, m_module.BigBikeKokyaDataSource(), "ADDRESS2"},
-        {ui->HokenEndText, m_module.HokenDataSource(), "HOKEN_END"},
+        {ui->GenAddress1Text, m_module.KokyaBikeDataSource(), "ADDRESS1", 60},
+        {ui->GenAddress2Text, m_module.KokyaBikeDataSource(), "ADDRESS2", 40},
+        {ui->GenKanaText, m_module.KokyaBikeDataSource(), "KANA", 32},
+        {ui->GenNameText, m_module.KokyaBikeDataSource(), "NAME", 32},
+        {ui->GenTelText, m_module.KokyaBikeDataSource(), "TEL", 12},
+        {ui->JitenAddress1Text, m_module.KokyaBEDataSource(), "ADDRESS1", 60},
+        {ui->JitenAddress2Text, m_module.KokyaBEDataSource(), "ADDRESS2", 40},
+        {ui->JitenKanaText, m_module.KokyaBEDataSource(), "KANA", 32},
+        {ui->JitenNameText, m_module.KokyaBEDataSource(), "NAME", 32},
+        {ui->JitenTelText, m_module.KokyaBEDataSource(), "TEL", 12},
+        {ui->KentukiNameText, m_module.BigBikeKokyaDataSource(), "NAME", 32},
+        {ui->KentukiAddress1Text, m_module.BigBikeKokyaDataSource(), "ADDRESS1", 60},
+        {ui->KentukiAddress2Text, m_module.BigBikeKokyaDataSource(), "ADDRESS2", 40},
+        {ui->HokenEndText, m_module.HokenDataSource(), "HOKEN_END", 14},
     };
     // The cells keep their size whatever record they show: a move to another vehicle changes their
     // texts without laying out the card again.
     for (const auto &o : owners) {
         o.text->setDataSource(o.source);
         o.text->setDataField(QString::fromLatin1(o.field));
-        const db::Field *field = o.source->dataset()->fieldByName(QString::fromLatin1(o.field));
-        o.text->setHintChars(field->dataType() == db::FieldType::String ? field->displayWidth() : 14);
+        o.text->setHintChars(o.chars);
     }
 
     ui->DBNavigator1->setDataSource(m_module.BikeDataSource());
