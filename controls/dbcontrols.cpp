@@ -368,10 +368,19 @@ void DBRadioGroup::setItemIndex(int index)
         clicked(index);
 }
 
+void DBRadioGroup::addSpelling(int index, const QString &value)
+{
+    m_spellings.insert(value, index);
+    load();
+}
+
 void DBRadioGroup::load()
 {
     const db::Field *f = m_link->field();
-    const int index = f ? int(m_values.indexOf(f->asString())) : -1;
+    const QString stored = f ? f->asString() : QString();
+    int index = f ? int(m_values.indexOf(stored)) : -1;
+    if (index < 0)
+        index = m_spellings.value(stored, -1);
     // An exclusive group cannot be emptied directly.
     m_buttons->setExclusive(false);
     for (QAbstractButton *button : m_buttons->buttons())

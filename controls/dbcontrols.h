@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -126,6 +127,9 @@ public:
     void setDataField(const QString &fieldName);
     FieldDataLink *dataLink() const { return m_link; }
     void setItems(const QStringList &items, const QStringList &values = {}, int columns = 1);
+    // Another stored spelling of an item's value (written elsewhere, e.g. by a grid's pick list): it
+    // checks the item too. The item's own value is what a click stores.
+    void addSpelling(int index, const QString &value);
     int itemIndex() const;
     QString value() const;
     // Checks the item programmatically (as a click does: only while editing).
@@ -139,6 +143,7 @@ private:
     QButtonGroup *m_buttons;
     QStringList m_items;
     QStringList m_values;
+    QHash<QString, int> m_spellings;
 };
 
 // A check box of a flag field: checked stores "Y", unchecked "N" (the values can be changed).

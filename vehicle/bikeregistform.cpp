@@ -175,6 +175,9 @@ void BikeRegistForm::setUpControls()
         {QStringLiteral("実用"), QStringLiteral("婦人"), QStringLiteral("軽快"), QStringLiteral("スポーツ"),
          QStringLiteral("ミ ニ"), QStringLiteral("子供"), QStringLiteral("その他")},
         7);
+    // The browser's pick list stores these two as they are shown there; the card shows them as well.
+    ui->BicycleSyasyubetuRadioGroup->addSpelling(3, QStringLiteral("ｽﾎﾟｰﾂ"));
+    ui->BicycleSyasyubetuRadioGroup->addSpelling(4, QStringLiteral("ミニ"));
 
     // The owner of the vehicle on show, through the customer view slaved to each vehicle table.
     const struct {

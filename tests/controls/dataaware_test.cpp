@@ -189,10 +189,19 @@ TEST_F(DataAwareTest, RadioGroupStoresValuesThatDifferFromItsItems)
     EXPECT_EQ(kind->itemIndex(), 1);
     EXPECT_EQ(bicycles.fieldByName(QStringLiteral("SYASHUBETU"))->asString(), QStringLiteral("スポーツ"));
 
-    // A stored value that no item has checks none.
+    // A stored value that no item has checks none; another spelling of an item's value checks the item,
+    // and a click still stores the item's own value.
     database.execute(QStringLiteral("UPDATE BICYCLE SET SYASHUBETU = 'ｽﾎﾟｰﾂ'"));
     bicycles.refresh();
     EXPECT_EQ(kind->itemIndex(), -1);
+    kind->addSpelling(1, QStringLiteral("ｽﾎﾟｰﾂ"));
+    EXPECT_EQ(kind->itemIndex(), 1);
+    bicycles.edit();
+    kind->setItemIndex(2);
+    kind->setItemIndex(1);
+    EXPECT_EQ(bicycles.fieldByName(QStringLiteral("SYASHUBETU"))->asString(), QStringLiteral("スポーツ"));
+    bicycles.cancel();
+    EXPECT_EQ(kind->itemIndex(), 1);
     bicycles.close();
 }
 
