@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -34,12 +35,13 @@ struct Candidate {
     int rank = 0; // position among the names of the same reading: lower is more frequent
 };
 
-// The candidates of one word, in the dictionary's order.
+// The candidates of one word, in the dictionary's order; none for a word the dictionary lacks.
 struct Candidates {
     const Candidate *first = nullptr, *last = nullptr;
     const Candidate *begin() const { return first; }
     const Candidate *end() const { return last; }
     const Candidate &constFirst() const { return *first; }
+    bool empty() const { return first == last; }
 };
 
 // One line of an SKK dictionary: "よみ /候補;注釈/候補;注釈/". The annotation says whether a candidate is
@@ -106,11 +108,34 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QChar(0x3000) || c == QLatin1Char('\t');
 }
 
+// The first space in the text from `from` on, or -1: the names are short, where an inline loop beats a call.
+qsizetype spaceIn(QStringView text, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (text[i] == u' ')
+            return i;
+    return -1;
+}
+
+// Whether the views hold the same characters: the name lookups compare short words, where an inline
+// loop beats a call.
+bool same(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QChar *x = a.data(), *y = b.data();
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
 // The name dictionary, looked up by views into the name being read, several times per name. Once loaded
-// it is laid out for lookups: a flat table with open addressing by a 64-bit FNV-1a hash of the characters,
-// each slot holding its word's place and candidates, each word followed by its candidates' readings in one
-// block of characters. A lookup of a word the dictionary lacks, the most frequent kind, touches one slot;
-// one it holds touches a few neighbouring bytes more.
+// it is laid out for lookups: a flat table of slots with open addressing by a 64-bit FNV-1a hash of the
+// characters, each slot holding its word's length, its first four characters and the place of its
+// candidates, the candidates' readings in one block of characters. A lookup of a word the dictionary
+// lacks, the most frequent kind, touches one slot; one it holds touches the candidates too. A longer word
+// keeps its whole text in a candidate before its own ones, which the lookup compares.
 class NameTable {
 public:
     void add(const QString &word, const QString &reading, unsigned char roles, int rank)
@@ -129,61 +154,86 @@ public:
         size_t characters = 0, candidates = 0;
         for (const auto &[word, list] : m_loading) {
             characters += size_t(word.size());
-            candidates += list.size();
+            candidates += list.size() + 1;
             for (const Loaded &c : list)
                 characters += size_t(c.reading.size());
         }
         m_characters.reserve(characters); // no reallocation: the views below point into it
         m_candidates.reserve(candidates);
         size_t slots = 1024;
-        while (slots < m_loading.size() * 2)
+        while (slots < m_loading.size() * 3 / 2)
             slots *= 2;
         m_slots.assign(slots, Slot());
         for (const QString *word : m_order) {
             const std::vector<Loaded> &list = m_loading.at(*word);
-            Slot entry;
-            entry.hash = hashOf(*word);
-            entry.word = append(*word);
-            entry.candidates.first = m_candidates.data() + m_candidates.size();
+            if (list.empty() || list.size() > 0xFFFF || word->isEmpty() || word->size() > 0xFFFF)
+                continue;
+            Slot slot;
+            slot.key = keyOf(*word);
+            slot.length = quint16(word->size());
+            slot.first = quint32(m_candidates.size());
+            slot.count = quint16(list.size());
+            if (word->size() > kKeyLength)
+                m_candidates.push_back({append(*word), 0, 0});
             for (const Loaded &c : list)
                 m_candidates.push_back({append(c.reading), c.roles, c.rank});
-            entry.candidates.last = m_candidates.data() + m_candidates.size();
-            size_t i = entry.hash & (slots - 1);
-            while (!m_slots[i].word.isNull())
+            size_t i = hashOf(*word) & (slots - 1);
+            while (m_slots[i].count != 0)
                 i = (i + 1) & (slots - 1);
-            m_slots[i] = entry;
+            m_slots[i] = slot;
+            ++m_size;
         }
-        m_size = qsizetype(m_loading.size());
         m_loading.clear();
         m_order.clear();
     }
 
-    const Candidates *find(QStringView word) const
+    // Brings the word's slot towards the processor, for a lookup soon after.
+    void prefetch(QStringView word) const
     {
-        if (m_slots.empty())
-            return nullptr;
-        const quint64 hash = hashOf(word);
-        for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[hashOf(word) & (m_slots.size() - 1)]);
+    }
+
+    Candidates find(QStringView word) const
+    {
+        if (m_slots.empty() || word.isEmpty() || word.size() > 0xFFFF)
+            return {};
+        const quint64 key = keyOf(word);
+        const quint16 length = quint16(word.size());
+        for (size_t i = hashOf(word) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             const Slot &slot = m_slots[i];
-            if (slot.word.isNull())
-                return nullptr;
-            if (slot.hash == hash && slot.word == word)
-                return &slot.candidates;
+            if (slot.count == 0)
+                return {};
+            if (slot.key != key || slot.length != length)
+                continue;
+            const Candidate *first = m_candidates.data() + slot.first;
+            if (length > kKeyLength && !same(first++->reading, word))
+                continue;
+            return {first, first + slot.count};
         }
     }
     qsizetype size() const { return m_size; }
 
 private:
+    static constexpr qsizetype kKeyLength = 4;
     struct Loaded {
         QString reading;
         unsigned char roles;
         int rank;
     };
     struct Slot {
-        quint64 hash = 0;
-        QStringView word; // null for an empty slot
-        Candidates candidates;
+        quint64 key = 0;    // the first four characters, 16 bits each
+        quint32 first = 0;  // the candidates in m_candidates (after the whole word, for a longer one)
+        quint16 count = 0;  // 0 for an empty slot
+        quint16 length = 0; // the word's length
     };
+    static quint64 keyOf(QStringView word)
+    {
+        quint64 key = 0;
+        for (qsizetype i = 0; i < word.size() && i < kKeyLength; ++i)
+            key |= quint64(word[i].unicode()) << (16 * i);
+        return key;
+    }
     static quint64 hashOf(QStringView word)
     {
         quint64 h = 14695981039346656037ULL;
@@ -204,7 +254,7 @@ private:
     std::vector<const QString *> m_order;                        // its words in the order first read
     std::u16string m_characters;
     std::vector<Candidate> m_candidates;
-    std::vector<Slot> m_slots; // a power of two, at most half full
+    std::vector<Slot> m_slots; // a power of two, at most two thirds full
     qsizetype m_size = 0;
 };
 
@@ -226,76 +276,108 @@ struct Features {
 Features featuresOf(const char *feature)
 {
     Features f;
-    int field = 0;
     const char *start = feature;
-    for (const char *p = feature;; ++p) {
-        if (*p != ',' && *p != '\0')
-            continue;
-        const std::string_view value(start, size_t(p - start));
+    for (int field = 0; field <= 7; ++field) {
+        const char *comma = std::strchr(start, ','); // the library's search: many bytes at a time
+        const std::string_view value(start, comma ? size_t(comma - start) : std::strlen(start));
         if (field == 2)
             f.kind = value;
         else if (field == 3)
             f.nameKind = value;
         else if (field == 7)
             f.reading = value;
-        if (*p == '\0' || field == 7)
+        if (!comma)
             break;
-        ++field;
-        start = p + 1;
+        start = comma + 1;
     }
     return f;
 }
 
-void appendUtf8(std::string &out, char32_t u)
+// Writes u as UTF-8 at p; returns the position after it.
+char *putUtf8(char *p, char32_t u)
 {
     if (u < 0x80) {
-        out += char(u);
+        *p++ = char(u);
     } else if (u < 0x800) {
-        out += char(0xC0 | (u >> 6));
-        out += char(0x80 | (u & 0x3F));
+        *p++ = char(0xC0 | (u >> 6));
+        *p++ = char(0x80 | (u & 0x3F));
     } else if (u < 0x10000) {
-        out += char(0xE0 | (u >> 12));
-        out += char(0x80 | ((u >> 6) & 0x3F));
-        out += char(0x80 | (u & 0x3F));
+        *p++ = char(0xE0 | (u >> 12));
+        *p++ = char(0x80 | ((u >> 6) & 0x3F));
+        *p++ = char(0x80 | (u & 0x3F));
     } else {
-        out += char(0xF0 | (u >> 18));
-        out += char(0x80 | ((u >> 12) & 0x3F));
-        out += char(0x80 | ((u >> 6) & 0x3F));
-        out += char(0x80 | (u & 0x3F));
+        *p++ = char(0xF0 | (u >> 18));
+        *p++ = char(0x80 | ((u >> 12) & 0x3F));
+        *p++ = char(0x80 | ((u >> 6) & 0x3F));
+        *p++ = char(0x80 | (u & 0x3F));
     }
+    return p;
 }
 
-// Appends UTF-8 text as UTF-16, hiragana as katakana.
+void appendUtf8(std::string &out, char32_t u)
+{
+    char bytes[4];
+    out.append(bytes, size_t(putUtf8(bytes, u) - bytes));
+}
+
+// Decodes one UTF-8 character at p (before e) into u: its length in bytes, or 0 for a byte that begins
+// none (which is then skipped).
+int decodeUtf8(const unsigned char *p, const unsigned char *e, char32_t &u)
+{
+    if (*p < 0x80) {
+        u = *p;
+        return 1;
+    }
+    if ((*p & 0xE0) == 0xC0 && e - p >= 2) {
+        u = char32_t(*p & 0x1F) << 6 | (p[1] & 0x3F);
+        return 2;
+    }
+    if ((*p & 0xF0) == 0xE0 && e - p >= 3) {
+        u = char32_t(*p & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+        return 3;
+    }
+    if ((*p & 0xF8) == 0xF0 && e - p >= 4) {
+        u = char32_t(*p & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
+// Writes u as UTF-16 at p; returns the position after it.
+char16_t *putUtf16(char16_t *p, char32_t u)
+{
+    if (u > 0xFFFF) {
+        *p++ = QChar::highSurrogate(u);
+        *p++ = QChar::lowSurrogate(u);
+    } else {
+        *p++ = char16_t(u);
+    }
+    return p;
+}
+
+// Appends UTF-8 text as UTF-16, hiragana as katakana. Written in place: no character takes more UTF-16
+// units than UTF-8 bytes.
 void appendUtf8AsKatakana(QString &out, std::string_view utf8)
 {
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(utf8.size()));
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *q = begin + start;
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     const auto *e = p + utf8.size();
     while (p < e) {
         char32_t u;
-        if (*p < 0x80) {
-            u = *p++;
-        } else if ((*p & 0xE0) == 0xC0 && e - p >= 2) {
-            u = char32_t(*p & 0x1F) << 6 | (p[1] & 0x3F);
-            p += 2;
-        } else if ((*p & 0xF0) == 0xE0 && e - p >= 3) {
-            u = char32_t(*p & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-            p += 3;
-        } else if ((*p & 0xF8) == 0xF0 && e - p >= 4) {
-            u = char32_t(*p & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-            p += 4;
-        } else {
+        const int length = decodeUtf8(p, e, u);
+        if (length == 0) {
             ++p;
             continue;
         }
+        p += length;
         if (u >= 0x3041 && u <= 0x3096)
             u += 0x60;
-        if (u > 0xFFFF) {
-            out += QChar::highSurrogate(u);
-            out += QChar::lowSurrogate(u);
-        } else {
-            out += QChar(char16_t(u));
-        }
+        q = putUtf16(q, u);
     }
+    out.resize(q - begin);
 }
 
 } // namespace
@@ -442,25 +524,22 @@ struct ReadingService::Impl {
     // Bytes that are no UTF-8 are left out.
     void analyseUtf8(std::string_view name) const
     {
-        text.resize(0);
-        utf8.clear();
-        charAt.clear();
+        // Written in place: the text has no more UTF-16 units than the name has bytes, and charAt one
+        // entry for each byte of utf8 and one for its end.
+        text.resize(qsizetype(name.size()));
+        utf8.resize(name.size());
+        charAt.resize(name.size() + 1);
+        char16_t *const textBegin = reinterpret_cast<char16_t *>(text.data());
+        char16_t *t = textBegin;
+        char *u8 = utf8.data();
+        int *at = charAt.data();
         bool blank = false; // blanks seen since the last character
         const auto *p = reinterpret_cast<const unsigned char *>(name.data());
         const auto *e = p + name.size();
         while (p < e) {
             char32_t u;
-            int length;
-            if (*p < 0x80) {
-                u = *p, length = 1;
-            } else if ((*p & 0xE0) == 0xC0 && e - p >= 2) {
-                u = char32_t(*p & 0x1F) << 6 | (p[1] & 0x3F), length = 2;
-            } else if ((*p & 0xF0) == 0xE0 && e - p >= 3) {
-                u = char32_t(*p & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F), length = 3;
-            } else if ((*p & 0xF8) == 0xF0 && e - p >= 4) {
-                u = char32_t(*p & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-                length = 4;
-            } else {
+            const int length = decodeUtf8(p, e, u);
+            if (length == 0) {
                 ++p;
                 continue;
             }
@@ -469,23 +548,24 @@ struct ReadingService::Impl {
                 p += length;
                 continue;
             }
-            if (blank && !text.isEmpty()) {
-                utf8 += ' ';
-                charAt.push_back(int(text.size()));
-                text += QLatin1Char(' ');
+            if (blank && t != textBegin) {
+                *u8++ = ' ';
+                *at++ = int(t - textBegin);
+                *t++ = u' ';
             }
             blank = false;
-            utf8.append(reinterpret_cast<const char *>(p), size_t(length));
-            charAt.insert(charAt.end(), size_t(length), int(text.size()));
-            if (u > 0xFFFF) {
-                text += QChar::highSurrogate(u);
-                text += QChar::lowSurrogate(u);
-            } else {
-                text += QChar(char16_t(u));
+            const int position = int(t - textBegin);
+            for (int i = 0; i < length; ++i) {
+                *u8++ = char(p[i]);
+                *at++ = position;
             }
+            t = putUtf16(t, u);
             p += length;
         }
-        charAt.push_back(int(text.size()));
+        *at++ = int(t - textBegin);
+        text.resize(t - textBegin);
+        utf8.resize(size_t(u8 - utf8.data()));
+        charAt.resize(size_t(at - charAt.data()));
         tag();
     }
 
@@ -497,7 +577,12 @@ struct ReadingService::Impl {
 #if BIKE_HAVE_MECAB
         if (!tagger || utf8.empty())
             return;
-        for (const mecab_node_t *node = mecab_sparse_tonode2(tagger, utf8.data(), utf8.size()); node; node = node->next) {
+        // The name table's slots arrive while MeCab works, and the words' features all at once.
+        prefetchNames(spaceIn(text));
+        const mecab_node_t *const first = mecab_sparse_tonode2(tagger, utf8.data(), utf8.size());
+        for (const mecab_node_t *node = first; node; node = node->next)
+            __builtin_prefetch(node->feature);
+        for (const mecab_node_t *node = first; node; node = node->next) {
             if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
                 continue;
             Word w;
@@ -549,7 +634,7 @@ struct ReadingService::Impl {
         return QStringView(kana).mid(words[first].readingBegin, words[last].readingEnd - words[first].readingBegin);
     }
 
-    const Candidates *candidates(QStringView word) const
+    Candidates candidates(QStringView word) const
     {
         return names.find(word);
     }
@@ -557,19 +642,19 @@ struct ReadingService::Impl {
     // The reading of one half of a name, text[begin, end), whose candidates in the name dictionary are
     // `list` (null for none): the candidates in that role first, among them the one MeCab agrees with,
     // else the most frequent; MeCab alone for names the dictionary does not hold.
-    QStringView partReading(int begin, int end, unsigned char role, const Candidates *list) const
+    QStringView partReading(int begin, int end, unsigned char role, const Candidates &list) const
     {
         bool person = false, given = false;
         const QStringView mecab = mecabReading(begin, end, &person, nullptr, &given);
-        if (!list)
+        if (list.empty())
             return mecab;
         const Candidate *best = nullptr;
         long bestScore = 0;
-        for (const Candidate &c : *list) {
+        for (const Candidate &c : list) {
             long score = (c.roles == role ? 300 : (c.roles & role) ? 200 : 0) - c.rank;
             // MeCab's word costs rank the common family readings well; a reading it gives as a given name
             // says nothing of the family name (安彦 ヤスヒコ, not アビコ).
-            if (!mecab.isEmpty() && c.reading == mecab)
+            if (!mecab.isEmpty() && same(c.reading, mecab))
                 score += role == Family ? (given ? 0 : 1000) : person ? 400 : 100;
             if (!best || score > bestScore) {
                 best = &c;
@@ -584,12 +669,11 @@ struct ReadingService::Impl {
         return partReading(begin, end, role, candidates(QStringView(text).mid(begin, end - begin)));
     }
 
-    static bool hasRole(const Candidates *list, unsigned char role)
+    static bool hasRole(const Candidates &list, unsigned char role)
     {
-        if (list)
-            for (const Candidate &c : *list)
-                if (c.roles & role)
-                    return true;
+        for (const Candidate &c : list)
+            if (c.roles & role)
+                return true;
         return false;
     }
 
@@ -598,7 +682,7 @@ struct ReadingService::Impl {
     // possible half is looked up once; the chosen halves' candidates are returned.
     struct Division {
         int at = -1;
-        const Candidates *family = nullptr, *given = nullptr;
+        Candidates family, given;
     };
     // MeCab's own division counts too: where its first word is a family name (長谷川|端, not 長谷|川端).
     Division divide(QStringView name) const
@@ -610,16 +694,16 @@ struct ReadingService::Impl {
         for (int k : order) {
             if (k >= name.size())
                 continue;
-            const Candidates *family = candidates(name.left(k));
-            if (!family)
+            const Candidates family = candidates(name.left(k));
+            if (family.empty())
                 continue; // the most a division without a known family name scores is 3
-            const Candidates *given = candidates(name.mid(k));
+            const Candidates given = candidates(name.mid(k));
             int score = k == mecabFamilyEnd ? 2 : 0;
             if (hasRole(family, Family))
-                score += family->constFirst().roles == Given ? 1 : 3;
+                score += family.constFirst().roles == Given ? 1 : 3;
             if (hasRole(given, Given))
                 score += 3;
-            else if (given)
+            else if (!given.empty())
                 score += 1;
             if (score > bestScore) {
                 best = {k, family, given};
@@ -631,14 +715,32 @@ struct ReadingService::Impl {
         return bestScore >= 4 ? best : Division{};
     }
 
+    // Asks for the name table's slots of every part of the name that read() may look up, at once and
+    // ahead: the lookups then need not wait for memory one after the other.
+    void prefetchNames(qsizetype space) const
+    {
+        const auto prefetch = [this](QStringView word) { names.prefetch(word); };
+        const QStringView name(text);
+        if (space > 0) {
+            prefetch(name.left(space));
+            prefetch(name.mid(space + 1));
+        } else if (space < 0 && looksLikeName(name)) {
+            for (qsizetype k = 1; k < name.size() && k <= 5; ++k) {
+                prefetch(name.left(k));
+                prefetch(name.mid(k));
+            }
+            prefetch(name);
+        }
+    }
+
     // The full-width katakana reading of the analysed name into `out`, and the end of its family name's
     // reading in `out` (-1 when no family name was told apart).
     int read() const
     {
         out.resize(0);
         int familyEnd = -1;
-        const qsizetype space = text.indexOf(QLatin1Char(' '));
-        if (space > 0 && text.indexOf(QLatin1Char(' '), space + 1) < 0) {
+        const qsizetype space = spaceIn(text);
+        if (space > 0 && spaceIn(text, space + 1) < 0) {
             out += partReading(0, int(space), Family);
             familyEnd = int(out.size());
             out += QLatin1Char(' ');
@@ -662,8 +764,8 @@ struct ReadingService::Impl {
                 out += partReading(k, int(text.size()), Given);
                 return familyEnd;
             }
-            if (const Candidates *whole = candidates(text)) { // a name the dictionary holds whole
-                out += whole->constFirst().reading;
+            if (const Candidates whole = candidates(text); !whole.empty()) { // a name the dictionary holds whole
+                out += whole.constFirst().reading;
                 return -1;
             }
         }
@@ -780,14 +882,20 @@ bool ReadingService::appendUtf8ReadingOf(std::string_view name, std::string &out
     cp932::appendHalfWidthKatakana(d->half, d->out);
     if (d->half.isEmpty())
         return false;
-    for (qsizetype i = 0; i < d->half.size(); ++i) {
-        char32_t u = d->half.at(i).unicode();
-        if (d->half.at(i).isHighSurrogate() && i + 1 < d->half.size() && d->half.at(i + 1).isLowSurrogate()) {
-            u = QChar::surrogateToUcs4(d->half.at(i), d->half.at(i + 1));
-            ++i;
-        }
-        appendUtf8(out, u);
+    // Written in place: no UTF-16 unit takes more than three bytes (a surrogate pair takes four).
+    const size_t start = out.size();
+    out.resize(start + size_t(d->half.size()) * 3);
+    char *const begin = out.data();
+    char *p = begin + start;
+    const char16_t *h = reinterpret_cast<const char16_t *>(d->half.constData());
+    const char16_t *const e = h + d->half.size();
+    while (h < e) {
+        char32_t u = *h++;
+        if (QChar::isHighSurrogate(u) && h < e && QChar::isLowSurrogate(*h))
+            u = QChar::surrogateToUcs4(char16_t(u), *h++);
+        p = putUtf8(p, u);
     }
+    out.resize(size_t(p - begin));
     return true;
 }
 

@@ -10,8 +10,8 @@ ReadingFillResult fillEmptyReadings(db::Database &database, const ReadingService
     ReadingFillResult result;
     if (!readings.available())
         return result;
-    // One statement per table computes the readings as SQLite updates the records, all within one
-    // transaction: no other connection gives a reading between the choice of records and the write.
+    // The records of each table are chosen, read and written in one transaction that holds the write
+    // lock throughout: no other connection gives a reading between the choice of records and the write.
     db::Database::Transaction transaction(database);
     db::EmptyFieldFiller customers(database, QStringLiteral("KOKYAKU.DB"), QStringLiteral("KANA"), QStringLiteral("NAME"));
     db::EmptyFieldFiller family(database, QStringLiteral("Kazoku.db"), QStringLiteral("KANA"), QStringLiteral("NAME"));

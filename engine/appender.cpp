@@ -7,7 +7,9 @@
 
 #include "cp932.h"
 
-#include <exception>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace db {
 
@@ -173,32 +175,66 @@ struct EmptyFieldFiller::Private {
     QString source;    // the source field's name, quoted
     QString condition; // the records to fill, as an SQL condition
 
-    // What the SQL function works with while the statement runs.
-    const Compute *compute = nullptr;
-    std::string value;
-    int filled = 0;
-    std::exception_ptr error;
+    // The records to fill, as count() read them within the caller's transaction: their row ids in
+    // order, and their sources one after the other in `sources`, each ending at its sourceEnds entry.
+    bool collected = false;
+    std::vector<sqlite3_int64> rowids;
+    std::vector<size_t> sourceEnds;
+    std::string sources;
 
-    // bike_fill(source, field): the computed value, or the field's own value where there is none.
+    // The computed values in the same way (an empty one: none), and what the SQL function works with
+    // while the UPDATE runs.
+    std::vector<size_t> valueEnds;
+    std::string values;
+    size_t next = 0; // the record the UPDATE is expected to reach next: it walks the table in row id order
+    int filled = 0;
+
+    void collect()
+    {
+        rowids.clear();
+        sourceEnds.clear();
+        sources.clear();
+        detail::Statement select(database->handle(),
+                                 QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY rowid")
+                                     .arg(source, detail::quoteIdentifier(table), condition),
+                                 detail::Statement::Fresh);
+        sqlite3_stmt *statement = select.handle();
+        while (select.step()) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
+            if (text)
+                sources.append(text, size_t(sqlite3_column_bytes(statement, 1)));
+            rowids.push_back(sqlite3_column_int64(statement, 0));
+            sourceEnds.push_back(sources.size());
+        }
+        // Only within a transaction does the choice hold until fill() writes.
+        collected = !sqlite3_get_autocommit(database->handle());
+    }
+
+    // The record with the row id, or rowids.size() for none.
+    size_t indexOf(sqlite3_int64 rowid)
+    {
+        if (next >= rowids.size() || rowids[next] != rowid) {
+            const auto it = std::lower_bound(rowids.begin(), rowids.end(), rowid);
+            if (it == rowids.end() || *it != rowid)
+                return rowids.size();
+            next = size_t(it - rowids.begin());
+        }
+        return next++;
+    }
+
+    // bike_fill(rowid, field): the value computed for the record, or the field's own value where there is none.
     static void function(sqlite3_context *context, int, sqlite3_value **argv)
     {
         auto *d = static_cast<Private *>(sqlite3_user_data(context));
-        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
-        try {
-            d->value.clear();
-            if (text && (*d->compute)(std::string_view(text, size_t(sqlite3_value_bytes(argv[0]))), d->value) &&
-                !d->value.empty()) {
-                // No UTF-8 text is shorter than its code page 932 bytes: only a longer one may need a cut.
-                if (d->field.size > 0 && int(d->value.size()) > d->field.size)
-                    d->value = cp932::cut(QString::fromStdString(d->value), d->field.size).toStdString();
+        const size_t i = d->indexOf(sqlite3_value_int64(argv[0]));
+        if (i < d->rowids.size()) {
+            const size_t begin = i == 0 ? 0 : d->valueEnds[i - 1];
+            if (d->valueEnds[i] > begin) {
                 ++d->filled;
-                sqlite3_result_text(context, d->value.data(), int(d->value.size()), SQLITE_TRANSIENT);
+                // The values stay as they are until the statement ends.
+                sqlite3_result_text(context, d->values.data() + begin, int(d->valueEnds[i] - begin), SQLITE_STATIC);
                 return;
             }
-        } catch (...) {
-            d->error = std::current_exception();
-            sqlite3_result_error(context, "the value could not be computed", -1);
-            return;
         }
         sqlite3_result_value(context, argv[1]);
     }
@@ -229,35 +265,55 @@ EmptyFieldFiller::~EmptyFieldFiller() = default;
 
 int EmptyFieldFiller::count()
 {
-    detail::Statement statement(d->database->handle(),
-                                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
-                                    .arg(detail::quoteIdentifier(d->table), d->condition));
-    return statement.step() ? statement.value(0).toInt() : 0;
+    d->collect();
+    return int(d->rowids.size());
 }
 
 int EmptyFieldFiller::fill(const Compute &compute)
 {
     sqlite3 *connection = d->database->handle();
+    if (!d->collected || sqlite3_get_autocommit(connection))
+        d->collect();
+    d->collected = false; // a later fill() reads the records again
+    // First every value, then one UPDATE that stores them: the computation and SQLite's writing do not
+    // take turns for each record, which costs both of them their caches.
+    d->values.clear();
+    d->values.reserve(d->sources.size() * 2); // a usual value's size, as the readings of names go
+    d->valueEnds.clear();
+    d->valueEnds.reserve(d->rowids.size());
+    std::string value;
+    bool any = false;
+    for (size_t i = 0; i < d->rowids.size(); ++i) {
+        const size_t begin = i == 0 ? 0 : d->sourceEnds[i - 1];
+        value.clear();
+        if (compute(std::string_view(d->sources.data() + begin, d->sourceEnds[i] - begin), value) && !value.empty()) {
+            // No UTF-8 text is shorter than its code page 932 bytes: only a longer one may need a cut.
+            if (d->field.size > 0 && int(value.size()) > d->field.size)
+                value = cp932::cut(QString::fromStdString(value), d->field.size).toStdString();
+            d->values += value;
+            any = any || !value.empty();
+        }
+        d->valueEnds.push_back(d->values.size());
+    }
+    d->filled = 0;
+    if (!any)
+        return 0;
     static const char name[] = "bike_fill";
     int rc = sqlite3_create_function_v2(connection, name, 2, SQLITE_UTF8, d.get(), &Private::function, nullptr,
                                         nullptr, nullptr);
     if (rc != SQLITE_OK)
         detail::throwError(connection, rc);
-    d->compute = &compute;
-    d->filled = 0;
-    d->error = nullptr;
+    d->next = 0;
     try {
         // Fresh: a kept statement would outlive the function it calls.
         detail::Statement update(connection,
-                                 QStringLiteral("UPDATE %1 SET %2 = bike_fill(%3, %2) WHERE %4")
+                                 QStringLiteral("UPDATE %1 SET %2 = bike_fill(rowid, %2) WHERE %3")
                                      .arg(detail::quoteIdentifier(d->table), detail::quoteIdentifier(d->field.name),
-                                          d->source, d->condition),
+                                          d->condition),
                                  detail::Statement::Fresh);
         update.step();
     } catch (...) {
         sqlite3_create_function_v2(connection, name, 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
-        if (d->error)
-            std::rethrow_exception(d->error);
         throw;
     }
     sqlite3_create_function_v2(connection, name, 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);

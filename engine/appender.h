@@ -82,9 +82,9 @@ private:
 };
 
 // Fills one text field of every record where it is empty (null or blanks) from another text field of the
-// same record, the source, with a value the program computes, in one UPDATE statement that SQLite runs over
-// the table: no record is read into the program and written back by key, which over many thousands of
-// records costs several times the computation itself.
+// same record, the source, with a value the program computes: the records are read once, every value is
+// computed, and one UPDATE statement that SQLite runs over the table stores them. No record is written
+// back by key, which over many thousands of records costs several times the computation itself.
 //
 //   db::Database::Transaction transaction(database);
 //   db::EmptyFieldFiller filler(database, "Kazoku", "KANA", "NAME");
@@ -93,13 +93,15 @@ private:
 //   transaction.commit();
 //
 // Contract:
-// - It opens no transaction of its own; the caller's Database::Transaction decides.
+// - It opens no transaction of its own; the caller's Database::Transaction decides. Within it, fill()
+//   writes the records that count() chose (nobody else writes meanwhile); outside one it chooses anew.
 // - Field names are found case-insensitively; one that the table lacks throws FieldNotFoundError.
 // - count() is the number of records with an empty field and a source that is not empty: those that
 //   fill() offers to compute.
-// - compute gets the source in UTF-8 and puts the value in UTF-8; returning false or an empty value leaves
-//   the record as it was. The value is stored cut at the field's byte size at a whole character.
-// - An exception from compute ends the statement, which then changes no record, and is thrown on.
+// - compute gets the source in UTF-8 and puts the value in UTF-8 into an empty string; returning false or
+//   an empty value leaves the record as it was. The value is stored cut at the field's byte size at a
+//   whole character.
+// - An exception from compute ends fill() before anything is written, and is thrown on.
 // - fill() returns the number of records filled; the open datasets of the table then read their rows again.
 class EmptyFieldFiller {
 public:

@@ -162,23 +162,31 @@ QString hiraganaToKatakana(const QString &text)
 void appendHalfWidthKatakana(QString &out, QStringView text)
 {
     const KanaTables &t = tables();
+    // Written in place: no character takes more than two half-width ones.
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 2);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *p = begin + start;
     for (QChar c : text) {
         char16_t u = c.unicode();
         if ((u >= 0x3041 && u <= 0x3096) || u == 0x309D || u == 0x309E)
             u = char16_t(u + 0x60); // hiragana as katakana
         if (u >= 0x30A0 && u <= 0x30FF && t.katakana[u - 0x30A0][0]) {
             const char16_t *half = t.katakana[u - 0x30A0];
-            out += QChar(half[0]);
+            *p++ = half[0];
             if (half[1])
-                out += QChar(half[1]);
+                *p++ = half[1];
             continue;
         }
         auto it = t.fullToHalf.constFind(u);
-        if (it == t.fullToHalf.constEnd())
-            out += QChar(u);
-        else
-            out += it.value();
+        if (it == t.fullToHalf.constEnd()) {
+            *p++ = u;
+        } else {
+            for (QChar h : it.value())
+                *p++ = h.unicode();
+        }
     }
+    out.resize(p - begin);
 }
 
 QString toHalfWidthKatakana(const QString &text)
