@@ -131,8 +131,9 @@ TEST_F(EngineTest, TableUpdaterChangesRecordsByKeyInTheCallersTransaction)
 
 TEST_F(EngineTest, EmptyFieldFillerFillsOnlyEmptyFieldsInTheCallersTransaction)
 {
-    addCustomers({{1, s("山田"), QString()}, {2, s("川田"), s(" \u3000")}, {3, s("森"), s("ﾓﾘ")},
-                  {4, s("長い名前"), QString()}, {5, s("空"), QString()}});
+    // Row ids with gaps, added out of order: the values reach their own records.
+    addCustomers({{40, s("長い名前"), QString()}, {1, s("山田"), QString()}, {2, s("川田"), s(" \u3000")},
+                  {3, s("森"), s("ﾓﾘ")}, {5, s("空"), QString()}, {7, s("林"), QString()}});
     auto open = openTable(QStringLiteral("KOKYAKU.DB"));
     // The name as the value: 長い名前 repeated past KANA's 32 bytes is cut there at a whole character;
     // 空 gives no value and keeps its field.
@@ -144,7 +145,9 @@ TEST_F(EngineTest, EmptyFieldFillerFillsOnlyEmptyFieldsInTheCallersTransaction)
     {
         Database::Transaction transaction(database);
         EmptyFieldFiller filler(database, QStringLiteral("Kokyaku"), QStringLiteral("kana"), QStringLiteral("name"));
-        EXPECT_EQ(filler.count(), 4);
+        EXPECT_EQ(filler.count(), 5);
+        // A field given a value after the count keeps it.
+        database.execute(s("UPDATE KOKYAKU SET KANA = 'ﾊﾔｼ' WHERE ID = 7"));
         EXPECT_EQ(filler.fill(compute), 3);
         EXPECT_THROW(EmptyFieldFiller(database, QStringLiteral("KOKYAKU"), QStringLiteral("NONE"), QStringLiteral("NAME")),
                      FieldNotFoundError);
@@ -153,7 +156,7 @@ TEST_F(EngineTest, EmptyFieldFillerFillsOnlyEmptyFieldsInTheCallersTransaction)
     struct Case {
         int id;
         const char *kana;
-    } cases[] = {{1, "山田"}, {2, "川田"}, {3, "ﾓﾘ"}, {4, "長い名前長い名前長い名前長い名前"}, {5, ""}};
+    } cases[] = {{1, "山田"}, {2, "川田"}, {3, "ﾓﾘ"}, {40, "長い名前長い名前長い名前長い名前"}, {5, ""}, {7, "ﾊﾔｼ"}};
     for (const Case &c : cases)
         EXPECT_EQ(database.selectValue(s("SELECT KANA FROM KOKYAKU WHERE ID = %1").arg(c.id)).toString(), s(c.kana)) << c.id;
     open->first();
