@@ -341,8 +341,10 @@ Dataset::Source Query::openSource()
         fill.bindNamed(params);
         const int prepares = sqlite3_stmt_status(fill.handle(), SQLITE_STMTSTATUS_REPREPARE, 0);
         fill.step();
-        // SQLite prepared the statement again: the structure changed, perhaps the result's columns too.
-        if (q->preparedReused && sqlite3_stmt_status(fill.handle(), SQLITE_STMTSTATUS_REPREPARE, 0) != prepares)
+        // SQLite prepared the statement again. A new LIKE pattern bound makes it do so too; only when the
+        // structure changed may the result's columns have changed, and the statement is learnt again.
+        if (q->preparedReused && sqlite3_stmt_status(fill.handle(), SQLITE_STMTSTATUS_REPREPARE, 0) != prepares
+            && detail::statementcache::schemaVersion(db.handle()) != prepared.schema)
             throw SqlError(QStringLiteral("データベースの構造が変わりました"));
         Source source;
         source.table = qualified;

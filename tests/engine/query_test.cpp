@@ -249,3 +249,26 @@ TEST_F(QueryTest, AResultFollowsColumnsRetypedByAnotherConnection)
     query.close();
     sqlite3_close(other);
 }
+
+TEST_F(QueryTest, ALikePatternBoundAnewRunsTheStatementOnce)
+{
+    // SQLite prepares a statement again when a bound LIKE pattern changes; that alone is no change of
+    // the database's structure, so the result is filled once, not thrown away and filled again.
+    int rowsSeen = 0;
+    sqlite3_create_function(
+        database.handle(), "bike_seen", 1, SQLITE_UTF8, &rowsSeen,
+        [](sqlite3_context *context, int, sqlite3_value **) {
+            ++*static_cast<int *>(sqlite3_user_data(context));
+            sqlite3_result_int(context, 1);
+        },
+        nullptr, nullptr);
+    Query query(&database);
+    query.setSql(s("select NAME from Kokyaku where NAME like :P and bike_seen(ID) = 1"));
+    for (const char *pattern : {"山%", "川%", "%田"}) {
+        rowsSeen = 0;
+        query.setParam(QStringLiteral("P"), s(pattern));
+        query.open();
+        EXPECT_EQ(rowsSeen, QString::fromUtf8(pattern) == s("%田") ? 2 : 1) << pattern;
+        query.close();
+    }
+}
