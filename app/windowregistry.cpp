@@ -31,7 +31,7 @@ QString caption(Window window)
     case Window::VehicleCard: return QStringLiteral("登録カード");
     case Window::Insurance: return QStringLiteral("自賠責保険");
     case Window::VehicleBrowser: return QStringLiteral("車籍情報");
-    case Window::InterestFlags: return QStringLiteral("顧客情報入力");
+    case Window::InterestFlags: return QStringLiteral("情報");
     case Window::Picture: return QStringLiteral("顧客画像");
     case Window::OwnerCard: return QStringLiteral("自社登録カード");
     case Window::TradingPartners: return QStringLiteral("取引先登録カード");

@@ -22,7 +22,7 @@ enum class Window {
     VehicleCard,          // 登録カード on a page
     Insurance,            // 自賠責保険 on the HokenTable record its caller prepared: true when registered or deleted
     VehicleBrowser,       // 車籍情報
-    InterestFlags,        // 顧客情報入力 for the customer named in the request
+    InterestFlags,        // 情報 (the interest flags) for the customer named in the request
     Picture,              // 顧客画像 for the customer named in the request
     OwnerCard,            // 自社登録カード
     TradingPartners,      // 取引先登録カード
