@@ -15,6 +15,8 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QApplication>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -160,6 +162,40 @@ public:
     void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override
     {
         runGuarded([this] { m_grid->commitEditor(); });
+    }
+
+    // A cell of one line of text without the focus frame is painted here, its text shaped once: the
+    // style's item painting lays each cell's text out several times over, which made painting a screenful
+    // of records the larger part of showing a browser. The same background, margins, colour and elision
+    // at the right; the cell with the focus keeps the style's painting and its frame.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if ((option.state & (QStyle::State_HasFocus | QStyle::State_Selected))
+            || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\t'))) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const DBGrid::CellColors colors = m_grid->cellColors(index);
+        if (colors.background.isValid())
+            painter->fillRect(option.rect, colors.background);
+        if (text.isEmpty())
+            return;
+        QPalette::ColorGroup group = QPalette::Disabled;
+        if (option.state & QStyle::State_Enabled)
+            group = option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
+        const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+        const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+        const QFontMetrics &metrics = option.fontMetrics;
+        const QString shown = metrics.horizontalAdvance(text) > textRect.width()
+                                  ? metrics.elidedText(text, Qt::ElideRight, textRect.width())
+                                  : text;
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(colors.text.isValid() ? colors.text : option.palette.color(group, QPalette::Text));
+        painter->drawText(QPoint(textRect.left(), textRect.top() + (textRect.height() - metrics.height()) / 2 + metrics.ascent()), shown);
+        painter->restore();
     }
 
 protected:
@@ -344,18 +380,29 @@ bool DBGrid::cellEditable(const QModelIndex &index) const
     return m_model->isEditable(index);
 }
 
-void DBGrid::styleCell(QStyleOptionViewItem *option, const QModelIndex &index) const
+DBGrid::CellColors DBGrid::cellColors(const QModelIndex &index) const
 {
     const bool selected = index.row() == m_model->currentRow() && index.column() == selectedIndex();
     const QColor &rowBackground = (index.row() + 1) % 2 ? m_oddBackground : m_evenBackground;
+    CellColors colors;
     if (selected && m_selectedBackground.isValid())
-        option->backgroundBrush = m_selectedBackground;
+        colors.background = m_selectedBackground;
     else if (rowBackground.isValid())
-        option->backgroundBrush = rowBackground;
+        colors.background = rowBackground;
     if (selected && m_selectedText.isValid())
-        option->palette.setColor(QPalette::Text, m_selectedText);
+        colors.text = m_selectedText;
     else if (m_oddBackground.isValid())
-        option->palette.setColor(QPalette::Text, Qt::black);
+        colors.text = Qt::black;
+    return colors;
+}
+
+void DBGrid::styleCell(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    const CellColors colors = cellColors(index);
+    if (colors.background.isValid())
+        option->backgroundBrush = colors.background;
+    if (colors.text.isValid())
+        option->palette.setColor(QPalette::Text, colors.text);
 }
 
 bool DBGrid::isEditorOpen() const

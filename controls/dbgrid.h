@@ -100,6 +100,12 @@ private:
     bool cellEditable(const QModelIndex &index) const;
     // The colours of a cell as it is painted.
     void styleCell(QStyleOptionViewItem *option, const QModelIndex &index) const;
+    // The colours of a cell: the current cell's own, else its row's; invalid ones are the style's.
+    struct CellColors {
+        QColor background;
+        QColor text;
+    };
+    CellColors cellColors(const QModelIndex &index) const;
 
     DatasetModel *m_model;
     QPointer<db::DataSource> m_source;

@@ -410,3 +410,54 @@ TEST_F(DatasetModelTest, AValueThatFailsToDisplayShowsItsStoredTextOrAPlaceholde
 }
 
 } // namespace
+
+// Cells are painted with the grid's colours: the current cell's own, the rows' alternating backgrounds,
+// their text, and a text too long for its column cut at the cell's edge.
+TEST_F(DatasetModelTest, CellsArePaintedInTheGridsColoursWithinTheirColumns)
+{
+    addCustomer(1, QStringLiteral("ｱ"));
+    addCustomer(2, QStringLiteral("ｲ"));
+    addCustomer(3, QString(200, QChar(u'ｳ')));
+    customers.refresh();
+    DBGrid grid;
+    grid.setColumns({{QStringLiteral("KANA"), QStringLiteral("フリガナ"), {}, false, InputMode::Off, 120},
+                     {QStringLiteral("ID"), QStringLiteral("ID"), {}, false, InputMode::Off, 60}});
+    const QColor odd(255, 255, 225), even(Qt::white), navy(0, 0, 128);
+    grid.setSelectedCellColors(Qt::white, navy);
+    grid.setRowBackgrounds(odd, even);
+    grid.setDataSource(&source);
+    grid.resize(300, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const QImage image = grid.viewport()->grab().toImage();
+    const auto cell = [&](int row, int column) { return grid.visualRect(grid.model()->index(row, column)); };
+    // Right of the short texts only the background shows.
+    const auto backgroundOf = [&](int row, int column) {
+        const QRect r = cell(row, column);
+        return image.pixelColor(r.right() - 3, r.center().y());
+    };
+    // The current cell may carry the style's focus frame over its colour.
+    const QColor current = backgroundOf(0, 0);
+    EXPECT_TRUE(std::abs(current.red() - navy.red()) < 40 && std::abs(current.green() - navy.green()) < 40
+                && std::abs(current.blue() - navy.blue()) < 40)
+        << current.name().toStdString();
+    EXPECT_EQ(backgroundOf(0, 1), odd);
+    EXPECT_EQ(backgroundOf(1, 0), even);
+    EXPECT_EQ(backgroundOf(1, 1), even);
+    // Some pixels of each text are in the text colour's direction: white on navy, dark elsewhere.
+    const auto inkOf = [&](int row, int column, auto isInk) {
+        const QRect r = cell(row, column).adjusted(1, 1, -1, -1);
+        int ink = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                ink += isInk(image.pixelColor(x, y)) ? 1 : 0;
+        return ink;
+    };
+    const auto dark = [](const QColor &c) { return c.lightness() < 100; };
+    EXPECT_GT(inkOf(0, 0, [](const QColor &c) { return c.lightness() > 200; }), 0);
+    EXPECT_GT(inkOf(1, 0, dark), 0);
+    // The long text stays inside its column: the next column shows its own short number only.
+    EXPECT_GT(inkOf(2, 0, dark), 0);
+    EXPECT_LT(inkOf(2, 1, dark), inkOf(1, 0, dark) * 3);
+    EXPECT_EQ(backgroundOf(2, 1), odd);
+}
