@@ -8,6 +8,7 @@
 #include "cp932.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -169,36 +170,39 @@ int TableUpdater::update(const QVariantList &values, const QVariantList &key)
 }
 
 struct EmptyFieldFiller::Private {
+    // The records are read, computed and written this many at a time: the computation and SQLite's
+    // writing do not take turns for each record (which costs both of them their caches), and the memory
+    // used stays the same however long the table is.
+    static constexpr int kChunk = 2048;
+
     Database *database = nullptr;
     QString table;
     FieldDef field;
     QString source;    // the source field's name, quoted
     QString condition; // the records to fill, as an SQL condition
 
-    // The records to fill, as count() read them within the caller's transaction: their row ids in
-    // order, and their sources one after the other in `sources`, each ending at its sourceEnds entry.
-    bool collected = false;
+    // The chunk at hand: its row ids in order, and their sources one after the other in `sources`, each
+    // ending at its sourceEnds entry; the computed values in the same way (an empty one: none).
     std::vector<sqlite3_int64> rowids;
     std::vector<size_t> sourceEnds;
     std::string sources;
-
-    // The computed values in the same way (an empty one: none), and what the SQL function works with
-    // while the UPDATE runs.
     std::vector<size_t> valueEnds;
     std::string values;
-    size_t next = 0; // the record the UPDATE is expected to reach next: it walks the table in row id order
+    size_t next = 0; // the record the UPDATE is expected to reach next: it walks the chunk in row id order
     int filled = 0;
 
-    void collect()
+    // Reads the next chunk of records to fill after the row id; false when there is none.
+    bool readChunk(sqlite3_int64 after)
     {
         rowids.clear();
         sourceEnds.clear();
         sources.clear();
         detail::Statement select(database->handle(),
-                                 QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY rowid")
-                                     .arg(source, detail::quoteIdentifier(table), condition),
-                                 detail::Statement::Fresh);
+                                 QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ?1 AND %3 ORDER BY rowid LIMIT %4")
+                                     .arg(source, detail::quoteIdentifier(table), condition)
+                                     .arg(kChunk));
         sqlite3_stmt *statement = select.handle();
+        sqlite3_bind_int64(statement, 1, after);
         while (select.step()) {
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
             if (text)
@@ -206,11 +210,32 @@ struct EmptyFieldFiller::Private {
             rowids.push_back(sqlite3_column_int64(statement, 0));
             sourceEnds.push_back(sources.size());
         }
-        // Only within a transaction does the choice hold until fill() writes.
-        collected = !sqlite3_get_autocommit(database->handle());
+        return !rowids.empty();
     }
 
-    // The record with the row id, or rowids.size() for none.
+    // Computes the chunk's values; false when none of them has one.
+    bool computeChunk(const Compute &compute)
+    {
+        values.clear();
+        valueEnds.clear();
+        std::string value;
+        bool any = false;
+        for (size_t i = 0; i < rowids.size(); ++i) {
+            const size_t begin = i == 0 ? 0 : sourceEnds[i - 1];
+            value.clear();
+            if (compute(std::string_view(sources.data() + begin, sourceEnds[i] - begin), value) && !value.empty()) {
+                // No UTF-8 text is shorter than its code page 932 bytes: only a longer one may need a cut.
+                if (field.size > 0 && int(value.size()) > field.size)
+                    value = cp932::cut(QString::fromStdString(value), field.size).toStdString();
+                values += value;
+                any = any || !value.empty();
+            }
+            valueEnds.push_back(values.size());
+        }
+        return any;
+    }
+
+    // The record of the chunk with the row id, or rowids.size() for none.
     size_t indexOf(sqlite3_int64 rowid)
     {
         if (next >= rowids.size() || rowids[next] != rowid) {
@@ -265,54 +290,47 @@ EmptyFieldFiller::~EmptyFieldFiller() = default;
 
 int EmptyFieldFiller::count()
 {
-    d->collect();
-    return int(d->rowids.size());
+    detail::Statement count(d->database->handle(), QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
+                                                       .arg(detail::quoteIdentifier(d->table), d->condition));
+    return count.step() ? int(count.int64(0)) : 0;
 }
 
 int EmptyFieldFiller::fill(const Compute &compute)
 {
     sqlite3 *connection = d->database->handle();
-    if (!d->collected || sqlite3_get_autocommit(connection))
-        d->collect();
-    d->collected = false; // a later fill() reads the records again
-    // First every value, then one UPDATE that stores them: the computation and SQLite's writing do not
-    // take turns for each record, which costs both of them their caches.
-    d->values.clear();
-    d->values.reserve(d->sources.size() * 2); // a usual value's size, as the readings of names go
-    d->valueEnds.clear();
-    d->valueEnds.reserve(d->rowids.size());
-    std::string value;
-    bool any = false;
-    for (size_t i = 0; i < d->rowids.size(); ++i) {
-        const size_t begin = i == 0 ? 0 : d->sourceEnds[i - 1];
-        value.clear();
-        if (compute(std::string_view(d->sources.data() + begin, d->sourceEnds[i] - begin), value) && !value.empty()) {
-            // No UTF-8 text is shorter than its code page 932 bytes: only a longer one may need a cut.
-            if (d->field.size > 0 && int(value.size()) > d->field.size)
-                value = cp932::cut(QString::fromStdString(value), d->field.size).toStdString();
-            d->values += value;
-            any = any || !value.empty();
-        }
-        d->valueEnds.push_back(d->values.size());
-    }
-    d->filled = 0;
-    if (!any)
-        return 0;
     static const char name[] = "bike_fill";
     int rc = sqlite3_create_function_v2(connection, name, 2, SQLITE_UTF8, d.get(), &Private::function, nullptr,
                                         nullptr, nullptr);
     if (rc != SQLITE_OK)
         detail::throwError(connection, rc);
-    d->next = 0;
+    // The chunks written before a failure go back with it: fill() changes all records or none.
+    detail::exec(connection, QStringLiteral("SAVEPOINT bike_fill"));
+    d->filled = 0;
     try {
-        // Fresh: a kept statement would outlive the function it calls.
-        detail::Statement update(connection,
-                                 QStringLiteral("UPDATE %1 SET %2 = bike_fill(rowid, %2) WHERE %3")
-                                     .arg(detail::quoteIdentifier(d->table), detail::quoteIdentifier(d->field.name),
-                                          d->condition),
-                                 detail::Statement::Fresh);
-        update.step();
+        for (sqlite3_int64 after = std::numeric_limits<sqlite3_int64>::min(); d->readChunk(after);
+             after = d->rowids.back()) {
+            if (!d->computeChunk(compute))
+                continue;
+            d->next = 0;
+            // Fresh: a kept statement would outlive the function it calls.
+            detail::Statement update(connection,
+                                     QStringLiteral("UPDATE %1 SET %2 = bike_fill(rowid, %2) WHERE rowid BETWEEN ?1 AND ?2 AND %3")
+                                         .arg(detail::quoteIdentifier(d->table), detail::quoteIdentifier(d->field.name),
+                                              d->condition),
+                                     detail::Statement::Fresh);
+            sqlite3_bind_int64(update.handle(), 1, d->rowids.front());
+            sqlite3_bind_int64(update.handle(), 2, d->rowids.back());
+            update.step();
+        }
+        detail::exec(connection, QStringLiteral("RELEASE bike_fill"));
     } catch (...) {
+        d->filled = 0;
+        try {
+            detail::exec(connection, QStringLiteral("ROLLBACK TO bike_fill"));
+            detail::exec(connection, QStringLiteral("RELEASE bike_fill"));
+        } catch (...) {
+            // The caller's transaction, which ends with the exception, takes the changes back.
+        }
         sqlite3_create_function_v2(connection, name, 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
         throw;
     }

@@ -82,9 +82,10 @@ private:
 };
 
 // Fills one text field of every record where it is empty (null or blanks) from another text field of the
-// same record, the source, with a value the program computes: the records are read once, every value is
-// computed, and one UPDATE statement that SQLite runs over the table stores them. No record is written
-// back by key, which over many thousands of records costs several times the computation itself.
+// same record, the source, with a value the program computes: the records are read a chunk at a time,
+// the chunk's values computed, and one UPDATE statement that SQLite runs over the chunk stores them. No
+// record is written back by key, which over many thousands of records costs several times the
+// computation itself, and the memory used does not grow with the table.
 //
 //   db::Database::Transaction transaction(database);
 //   db::EmptyFieldFiller filler(database, "Kazoku", "KANA", "NAME");
@@ -93,15 +94,15 @@ private:
 //   transaction.commit();
 //
 // Contract:
-// - It opens no transaction of its own; the caller's Database::Transaction decides. Within it, fill()
-//   writes the records that count() chose (nobody else writes meanwhile); outside one it chooses anew.
+// - It opens no transaction of its own; the caller's Database::Transaction decides (fill() works inside
+//   a savepoint of its own, so that it changes all records or none).
 // - Field names are found case-insensitively; one that the table lacks throws FieldNotFoundError.
 // - count() is the number of records with an empty field and a source that is not empty: those that
-//   fill() offers to compute.
+//   fill() offers to compute (a record given a value meanwhile is not offered any more).
 // - compute gets the source in UTF-8 and puts the value in UTF-8 into an empty string; returning false or
 //   an empty value leaves the record as it was. The value is stored cut at the field's byte size at a
 //   whole character.
-// - An exception from compute ends fill() before anything is written, and is thrown on.
+// - An exception from compute ends fill(), which then has changed no record, and is thrown on.
 // - fill() returns the number of records filled; the open datasets of the table then read their rows again.
 class EmptyFieldFiller {
 public:

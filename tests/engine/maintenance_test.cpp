@@ -162,13 +162,16 @@ TEST_F(EngineTest, EmptyFieldFillerFillsOnlyEmptyFieldsInTheCallersTransaction)
     open->first();
     EXPECT_EQ(open->fieldByName(QStringLiteral("KANA"))->asString(), s("山田"));
 
-    // A failure in the computation ends the statement: the records it filled before go back too.
+    // A failure in the computation ends the fill: the records it filled before go back too, also those of
+    // the chunks it had written already.
+    database.execute(s("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 5099) "
+                       "INSERT INTO KOKYAKU (ID, NAME) SELECT i, 'N' || i FROM n"));
     database.execute(s("UPDATE KOKYAKU SET KANA = NULL"));
     {
         Database::Transaction transaction(database);
         EmptyFieldFiller filler(database, QStringLiteral("KOKYAKU"), QStringLiteral("KANA"), QStringLiteral("NAME"));
         EXPECT_THROW(filler.fill([](std::string_view name, std::string &value) {
-            if (name == "森")
+            if (name == "N5000")
                 throw std::runtime_error("no reading");
             value = "x";
             return true;
