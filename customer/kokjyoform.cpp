@@ -358,7 +358,6 @@ void KokJyoForm::DBGrid2Enter()
 bool KokJyoForm::FormKeyDown(QKeyEvent *event, QWidget *target)
 {
     const int key = event->key();
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (m_commands->handleKey(event, helpContext, [this] { CopyPreviousValue(); }))
         return true;
     if (key == Qt::Key_F9 && m_currentGrid == Grid::Selection) {
