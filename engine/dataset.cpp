@@ -707,16 +707,20 @@ QVariant Dataset::storedValue(const Field &field) const
     return d->current().value(field.columnIndex());
 }
 
-const QVariant &Dataset::currentRaw(const Field &field) const
+const RowView *Dataset::browsedRow() const
+{
+    if (d->state != DatasetState::Browse)
+        return nullptr;
+    return &d->current();
+}
+
+const QVariant &Dataset::bufferedValue(const Field &field) const
 {
     static const QVariant null;
     const int column = field.columnIndex();
-    if (column < 0 || d->state == DatasetState::Inactive)
+    if (column < 0 || (d->state != DatasetState::Edit && d->state != DatasetState::Insert))
         return null;
-    if (d->state != DatasetState::Browse)
-        return column < d->buffer.size() ? d->buffer.at(column) : null;
-    const RowView &row = d->current();
-    return column < row.size() ? row.at(column) : null;
+    return column < d->buffer.size() ? d->buffer.at(column) : null;
 }
 
 QVariant Dataset::currentValue(const Field &field) const

@@ -80,6 +80,9 @@ namespace db {
 
 class Database;
 class DataSource;
+namespace detail {
+class RowView;
+}
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
@@ -266,8 +269,11 @@ private:
     // Field access for Field
     bool findNextFrom(int from, bool forward);
     QVariant currentValue(const Field &field) const;
-    // The stored value of the current record (or the edit buffer), without copying.
-    const QVariant &currentRaw(const Field &field) const;
+    // The current record as stored, while browsing: fields read its typed cells without making a QVariant.
+    // nullptr when closed or editing (the edit buffer holds the values then).
+    const detail::RowView *browsedRow() const;
+    // A field's value in the edit buffer while editing, without copying; null otherwise.
+    const QVariant &bufferedValue(const Field &field) const;
     QVariant storedValue(const Field &field) const;
     void writeValue(Field &field, const QVariant &value);
     void fieldWritten(Field *field);

@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "engineerrors.h"
 #include "fieldvalue_p.h"
+#include "rowcache_p.h"
 
 namespace db {
 
@@ -63,11 +64,15 @@ QVariant Field::lookupValueFor(const QVariantList &keyValues) const
 
 static QVariant storedOf(const Field &field, const QVariant &raw) { return detail::fromStorage(field.dataType(), raw); }
 
+using detail::Cell;
+
 bool Field::isNull() const
 {
-    if (m_kind == FieldKind::Data)
-        return m_dataset->currentRaw(*this).isNull();
-    return value().isNull();
+    if (m_kind != FieldKind::Data)
+        return value().isNull();
+    if (const detail::RowView *row = m_dataset->browsedRow())
+        return row->isNull(m_column);
+    return m_dataset->bufferedValue(*this).isNull();
 }
 
 QVariant Field::value() const
@@ -90,17 +95,43 @@ QString Field::asString() const
         const QVariant v = lookupValue();
         return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyy/MM/dd")) : v.toString();
     }
-    return detail::storageText(m_type, m_dataset->currentRaw(*this));
+    if (const detail::RowView *row = m_dataset->browsedRow()) {
+        // The stored cell read in place: a text straight from its bytes, a date without a QVariant.
+        switch (row->type(m_column)) {
+        case Cell::Null:
+            return {};
+        case Cell::Text:
+            if (m_type == FieldType::String || m_type == FieldType::Memo)
+                return QString::fromUtf8(row->data(m_column), row->length(m_column));
+            if (m_type == FieldType::Date) {
+                const QDate date = detail::dateOf(row->data(m_column), row->length(m_column));
+                if (date.isValid())
+                    return detail::slashedDate(date);
+            }
+            break;
+        default:
+            break;
+        }
+        return detail::storageText(m_type, row->value(m_column));
+    }
+    return detail::storageText(m_type, m_dataset->bufferedValue(*this));
 }
 
 qint32 Field::asInteger() const
 {
     if (m_kind == FieldKind::Data) {
-        const QVariant &raw = m_dataset->currentRaw(*this);
-        if (raw.typeId() == QMetaType::LongLong)
-            return qint32(*static_cast<const qlonglong *>(raw.constData()));
-        if (raw.isNull())
-            return 0;
+        if (const detail::RowView *row = m_dataset->browsedRow()) {
+            if (row->type(m_column) == Cell::Integer)
+                return qint32(row->integer(m_column));
+            if (row->isNull(m_column))
+                return 0;
+        } else {
+            const QVariant &raw = m_dataset->bufferedValue(*this);
+            if (raw.typeId() == QMetaType::LongLong)
+                return qint32(*static_cast<const qlonglong *>(raw.constData()));
+            if (raw.isNull())
+                return 0;
+        }
     }
     const QVariant v = value();
     if (v.isNull())
@@ -119,6 +150,14 @@ qint32 Field::asInteger() const
 
 double Field::asFloat() const
 {
+    if (m_kind == FieldKind::Data && (m_type == FieldType::Float || m_type == FieldType::Currency)) {
+        if (const detail::RowView *row = m_dataset->browsedRow()) {
+            if (row->type(m_column) == Cell::Float)
+                return row->real(m_column);
+            if (row->isNull(m_column))
+                return 0;
+        }
+    }
     const QVariant v = value();
     if (v.isNull())
         return 0;
@@ -143,8 +182,14 @@ bool Field::asBoolean() const
 
 QDate Field::asDate() const
 {
-    if (m_kind == FieldKind::Data && m_type == FieldType::Date)
-        return detail::dateOf(m_dataset->currentRaw(*this));
+    if (m_kind == FieldKind::Data && m_type == FieldType::Date) {
+        if (const detail::RowView *row = m_dataset->browsedRow()) {
+            if (row->type(m_column) == Cell::Text)
+                return detail::dateOf(row->data(m_column), row->length(m_column));
+            return row->isNull(m_column) ? QDate() : detail::dateOf(row->value(m_column));
+        }
+        return detail::dateOf(m_dataset->bufferedValue(*this));
+    }
     const QVariant v = value();
     if (v.typeId() == QMetaType::QDate)
         return v.toDate();
@@ -199,7 +244,7 @@ QString Field::textOf(const QVariant &value) const
         return {};
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+        return detail::slashedDate(value.toDate());
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     case QMetaType::Bool:

@@ -184,26 +184,37 @@ QVariant toStorage(FieldType type, int size, const QVariant &value)
 
 namespace {
 
-// The stored form "yyyy-MM-dd", read digit by digit; anything else goes through Qt's parser.
-QDate isoDate(QStringView text)
+// The stored form "yyyy-MM-dd" read digit by digit from characters of any width; false when the text
+// does not start that way (Qt's parser reads it then). An impossible day gives an invalid date.
+template <typename Char>
+bool readIsoDate(const Char *text, qsizetype size, QDate &date)
 {
     auto digits = [text](int from, int count) {
         int number = 0;
         for (int i = from; i < from + count; ++i) {
-            const char16_t c = text[i].unicode();
+            const auto c = char16_t(text[i]);
             if (c < u'0' || c > u'9')
                 return -1;
             number = number * 10 + (c - u'0');
         }
         return number;
     };
-    if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-') {
-        const int year = digits(0, 4);
-        const int month = digits(5, 2);
-        const int day = digits(8, 2);
-        if (year >= 0 && month >= 0 && day >= 0)
-            return QDate(year, month, day);
-    }
+    if (size < 10 || char16_t(text[4]) != u'-' || char16_t(text[7]) != u'-')
+        return false;
+    const int year = digits(0, 4);
+    const int month = digits(5, 2);
+    const int day = digits(8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return false;
+    date = QDate(year, month, day);
+    return true;
+}
+
+QDate isoDate(QStringView text)
+{
+    QDate date;
+    if (readIsoDate(text.utf16(), text.size(), date))
+        return date;
     return QDate::fromString(text.left(10), Qt::ISODate);
 }
 
@@ -214,6 +225,26 @@ QDate dateOf(const QVariant &stored)
     if (stored.typeId() == QMetaType::QString)
         return isoDate(*static_cast<const QString *>(stored.constData()));
     return QDate::fromString(stored.toString().left(10), Qt::ISODate);
+}
+
+QDate dateOf(const char *utf8, qsizetype length)
+{
+    QDate date;
+    if (readIsoDate(utf8, length, date))
+        return date;
+    return isoDate(QString::fromUtf8(utf8, length));
+}
+
+QString slashedDate(const QDate &date)
+{
+    const int year = date.year();
+    if (!date.isValid() || year < 1 || year > 9999)
+        return date.toString(QStringLiteral("yyyy/MM/dd"));
+    const char16_t text[10] = {char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10), char16_t(u'0' + year / 10 % 10),
+                               char16_t(u'0' + year % 10), u'/', char16_t(u'0' + date.month() / 10),
+                               char16_t(u'0' + date.month() % 10), u'/', char16_t(u'0' + date.day() / 10),
+                               char16_t(u'0' + date.day() % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
 QVariant fromStorage(FieldType type, const QVariant &stored)
@@ -265,7 +296,7 @@ QString storageText(FieldType type, const QVariant &stored)
         return stored.toString();
     case FieldType::Date: {
         const QDate date = dateOf(stored);
-        return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : stored.toString();
+        return date.isValid() ? slashedDate(date) : stored.toString();
     }
     case FieldType::DateTime: {
         const QDateTime stamp = QDateTime::fromString(stored.toString(), Qt::ISODate);

@@ -19,5 +19,9 @@ QString storageText(FieldType type, const QVariant &stored);
 QDate parseDateText(const QString &text);
 // A stored ISO date text as a date; invalid for null or other texts.
 QDate dateOf(const QVariant &stored);
+// The same of a stored text given as its UTF-8 bytes.
+QDate dateOf(const char *utf8, qsizetype length);
+// A date as "yyyy/MM/dd", the form dates take as text.
+QString slashedDate(const QDate &date);
 
 } // namespace db::detail

@@ -361,15 +361,11 @@ void RowView::clear()
 {
     m_cells.clear();
     m_bytes.clear();
-    m_made.clear();
 }
 
 void RowView::assign(const Page &page, qsizetype first, int columns)
 {
     m_cells.assign(page.cells.begin() + first, page.cells.begin() + first + columns);
-    m_made.assign(size_t(columns), false);
-    if (m_values.size() < size_t(columns))
-        m_values.resize(size_t(columns));
     // A row's texts were stored one after another: their span is copied at once and the offsets moved.
     qsizetype from = -1;
     qsizetype to = 0;
@@ -394,16 +390,6 @@ void RowView::assign(const Page &page, qsizetype first, int columns)
 QVariant RowView::value(int column) const
 {
     return inRange(column) ? cellValue(m_cells[size_t(column)], m_bytes.data()) : QVariant();
-}
-
-const QVariant &RowView::at(int column) const
-{
-    const size_t c = size_t(column);
-    if (!m_made[c]) {
-        m_values[c] = value(column);
-        m_made[c] = true;
-    }
-    return m_values[c];
 }
 
 Row RowView::toRow() const

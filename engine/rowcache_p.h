@@ -82,16 +82,12 @@ public:
     qsizetype length(int column) const { return m_cells[size_t(column)].length; }
     // The stored value: null, qlonglong, double, QString or QByteArray; null out of range.
     QVariant value(int column) const;
-    // The same, made when first asked for and kept with the row (the column must be in range).
-    const QVariant &at(int column) const;
     Row toRow() const;
 
 private:
     bool inRange(int column) const { return column >= 0 && size_t(column) < m_cells.size(); }
     std::vector<Cell> m_cells;
     std::vector<char> m_bytes;
-    mutable std::vector<QVariant> m_values;
-    mutable std::vector<bool> m_made;
 };
 
 // Where each known row id stands among a view's ids, for finding a row of a long view without walking

@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 using namespace db;
 
 namespace {
@@ -181,6 +183,64 @@ TEST_F(EngineTest, FieldsConvertCutAndValidate)
 
     table->cancel();
     EXPECT_THROW(name->setAsString(s("x")), DatasetStateError); // browse state
+}
+
+// A browsed record is read in place from its stored cells, an edited one from the edit buffer: both give the
+// same, for every kind of field and for values other programs may have stored.
+TEST_F(EngineTest, BrowsedAndEditedRecordsReadAlike)
+{
+    database.execute(s("CREATE TABLE MIX (K INTEGER PRIMARY KEY, T VARCHAR(20), D DATE, N INTEGER, F FLOAT, M MONEY, "
+                       "B BOOLEAN, X MEMO TEXT)"));
+    database.execute(s("INSERT INTO MIX VALUES (1, '山田', '1970-01-02', 5, 1.5, 2.25, 1, 'メモ'),"
+                       " (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+                       " (3, 12, '0987-03-04', '7', '2.5', 3, 'true', x'00ff'),"
+                       " (4, '', '2024-02-30', 'abc', 'x', 'y', 0, ''),"
+                       " (5, ' 42 ', '1970/01/02', 4294967301, 1e300, -0.5, 'F', 'z'),"
+                       " (6, 'a', '19700102x', 1.75, 8, 9, 2, NULL)"));
+    Table table(&database);
+    table.setTableName(s("MIX"));
+    table.open();
+    auto reads = [&table]() {
+        QStringList out;
+        for (Field *field : table.fields()) {
+            auto attempt = [&out](const std::function<QString()> &read) {
+                try {
+                    out.append(read());
+                } catch (const ConversionError &) {
+                    out.append(s("(ConversionError)"));
+                }
+            };
+            out.append(field->fieldName() + (field->isNull() ? s(" null") : s(" set")));
+            attempt([field] { return field->asString(); });
+            attempt([field] { return field->displayText(); });
+            attempt([field] { return QString::number(field->asInteger()); });
+            attempt([field] { return QString::number(field->asFloat(), 'g', 17); });
+            attempt([field] { return field->asDate().toString(Qt::ISODate); });
+            attempt([field] { return field->value().toString(); });
+        }
+        return out;
+    };
+    QList<QStringList> browsed;
+    for (table.first(); !table.eof(); table.next()) {
+        const QStringList read = reads();
+        table.edit();
+        EXPECT_EQ(reads(), read) << "record " << table.recNo();
+        table.cancel();
+        browsed.append(read);
+    }
+    ASSERT_EQ(browsed.size(), 6);
+    table.first();
+    EXPECT_EQ(table.fieldByName(s("D"))->asString(), s("1970/01/02"));
+    EXPECT_EQ(table.fieldByName(s("N"))->asInteger(), 5);
+    EXPECT_EQ(table.fieldByName(s("M"))->asFloat(), 2.25);
+    table.setRecNo(3);
+    EXPECT_EQ(table.fieldByName(s("D"))->asString(), s("0987/03/04"));
+    EXPECT_EQ(table.fieldByName(s("T"))->asString(), s("12"));
+    table.setRecNo(4);
+    EXPECT_FALSE(table.fieldByName(s("D"))->asDate().isValid());
+    EXPECT_EQ(table.fieldByName(s("D"))->asString(), s("2024-02-30")); // an impossible day shows as stored
+    table.first();
+    EXPECT_THROW(table.fieldByName(s("T"))->asInteger(), ConversionError);
 }
 
 TEST_F(EngineTest, NavigationWalksAPagedViewBothWays)
