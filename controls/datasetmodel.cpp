@@ -36,6 +36,7 @@ void DatasetModel::setDataSource(db::DataSource *source)
             }),
             connect(m_source, &db::DataSource::datasetChanged, this, [this] {
                 m_errors.rearm();
+                m_fields.clear();
                 m_shownLimit = 0;
                 m_columnsStale = true;
                 // Another dataset is followed by dataChanged, which reads it once; a dataset that went
@@ -146,6 +147,7 @@ void DatasetModel::recordsChanged()
 void DatasetModel::setColumns(const QList<DBGridColumn> &columns)
 {
     m_columns = columns;
+    m_fields.clear();
     m_autoColumns = columns.isEmpty();
     reset();
 }
@@ -153,6 +155,7 @@ void DatasetModel::setColumns(const QList<DBGridColumn> &columns)
 void DatasetModel::rebuildAutoColumns()
 {
     m_columns.clear();
+    m_fields.clear();
     db::Dataset *ds = dataset();
     if (!ds || !ds->isOpen())
         return;
@@ -285,7 +288,14 @@ db::Field *DatasetModel::fieldAt(int column) const
     db::Dataset *ds = dataset();
     if (!ds || !ds->isOpen() || column < 0 || column >= m_columns.size())
         return nullptr;
-    return ds->findField(m_columns.at(column).fieldName);
+    if (m_fieldsOf != ds || m_fields.size() != m_columns.size()) {
+        m_fields = QList<db::Field *>(m_columns.size(), nullptr);
+        m_fieldsOf = ds;
+    }
+    db::Field *&field = m_fields[column];
+    if (!field)
+        field = ds->findField(m_columns.at(column).fieldName);
+    return field;
 }
 
 bool DatasetModel::isEditable(const QModelIndex &index) const
@@ -313,7 +323,7 @@ QString DatasetModel::cellText(int row, int column, bool forEditing) const
     std::optional<QVariant> value;
     return m_errors.text(
         [&] {
-            value = ds->valueAt(offset, field->fieldName());
+            value = ds->valueAt(offset, *field);
             return value ? field->textOf(*value) : QString();
         },
         [&] { return value ? value->toString() : DisplayErrors::placeholder(); });

@@ -113,4 +113,8 @@ private:
     bool m_columnsStale = false; // another dataset is shown: its fields are measured by a reset
     bool m_rowsJustChanged = false; // the views learnt of changed records and of the current one since
     mutable DisplayErrors m_errors;
+    // The field of each column, found by name once per column list and dataset (fields live as long as
+    // their dataset); null entries are looked for again.
+    mutable QList<db::Field *> m_fields;
+    mutable const db::Dataset *m_fieldsOf = nullptr;
 };

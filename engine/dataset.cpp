@@ -851,7 +851,15 @@ void Dataset::setRecNo(int recNo)
 std::optional<QVariant> Dataset::valueAt(int offset, const QString &fieldName) const
 {
     checkOpen();
-    Field *field = const_cast<Dataset *>(this)->fieldByName(fieldName);
+    return valueAt(offset, *const_cast<Dataset *>(this)->fieldByName(fieldName));
+}
+
+std::optional<QVariant> Dataset::valueAt(int offset, Field &fieldOfThis) const
+{
+    checkOpen();
+    if (fieldOfThis.dataset() != this)
+        return valueAt(offset, fieldOfThis.fieldName());
+    Field *field = &fieldOfThis;
     const int base = d->state == DatasetState::Insert ? d->insertAt : d->cur;
     const int index = base + offset;
     if (base < 0 || index < 0 || !d->exists(index))

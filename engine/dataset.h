@@ -165,6 +165,8 @@ public:
     // The value of a field in the record `offset` positions away in the current order (-1: the record
     // before), without moving; nullopt when there is no such record. Reads the stored value.
     std::optional<QVariant> valueAt(int offset, const QString &fieldName) const;
+    // The same for one of this dataset's fields, without finding it by name (a grid reads every cell so).
+    std::optional<QVariant> valueAt(int offset, Field &field) const;
 
     // --- Searching
     bool locate(const QString &fieldNames, const QVariantList &values, LocateOptions options = {});
