@@ -13,6 +13,7 @@
 //                     the first match, near the end of the table  |  raw: the same scan with LIMIT 1
 // Run with --benchmark_repetitions=5: the ratios of the medians are printed at the end with the targets.
 
+#include "benchsupport.h"
 #include "bikemodule.h"
 #include "database.h"
 #include "datasource.h"
@@ -32,7 +33,6 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -44,19 +44,6 @@ int customerCount()
     }();
     return count;
 }
-
-// Quiet messages: a benchmark has nobody to answer them.
-class SilentMessages final : public msg::Service {
-public:
-    msg::Answer show(msg::Kind, const QString &text, msg::Buttons, const QString &) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return msg::Answer::No;
-    }
-    void beep(msg::Beep) override {}
-    void pushBusy() override {}
-    void popBusy() override {}
-};
 
 struct Shop {
     QTemporaryDir home;
@@ -384,68 +371,26 @@ void registerBenchmarks()
     }
 }
 
-// Prints ours-to-raw ratios of the medians (or of the single runs without repetitions), by wall time and
-// by processor time: the machine may be shared, and the processor time is the steadier of the two.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double wall = 0;
-        double cpu = 0;
-    };
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            const std::string name = r.run_name.function_name;
-            const Times times{r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                m_medians[name] = times;
-            else if (r.run_type == Run::RT_Iteration)
-                m_singles[name] = times;
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        auto &times = m_medians.empty() ? m_singles : m_medians;
-        std::printf("\n%d customers (%s; ms, FamilyFollowsMove and BrowserMove in us)\n%-24s %10s %10s %7s %10s %10s %7s %7s\n",
-                    customerCount(), m_medians.empty() ? "single runs" : "medians", "operation", "ours wall", "raw wall",
-                    "ratio", "ours cpu", "raw cpu", "ratio", "target");
-        std::vector<std::pair<std::string, double>> rows = {{"OpenFirstScreen", 3.0}, {"ReopenFirstScreen", 3.0},
-                                                            {"FamilyFollowsMove", 2.0}, {"BrowserMove", 0.0}};
-        for (const SearchCase &c : kSearches)
-            rows.emplace_back(searchName(c), 2.0);
-        for (const auto &[work, target] : rows) {
-            const Times ours = times["Ours_" + work];
-            const Times raw = times["Raw_" + work];
-            std::printf("%-24s %10.3f %10.3f %6.2fx %10.3f %10.3f %6.2fx", work.c_str(), ours.wall, raw.wall,
-                        raw.wall > 0 ? ours.wall / raw.wall : 0.0, ours.cpu, raw.cpu, raw.cpu > 0 ? ours.cpu / raw.cpu : 0.0);
-            if (target > 0)
-                std::printf(" %6.1fx\n", target);
-            else
-                std::printf(" %7s\n", "-");
-        }
-    }
-
-private:
-    std::map<std::string, Times> m_medians;
-    std::map<std::string, Times> m_singles;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SilentMessages messages;
+    bench::QuietMessages messages(msg::Answer::No, true);
     msg::install(&messages);
     benchmark::Initialize(&argc, argv);
     shop();
     registerBenchmarks();
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::vector<bench::Comparison> rows = {{"OpenFirstScreen", "Ours_OpenFirstScreen", "Raw_OpenFirstScreen", 3.0},
+                                           {"ReopenFirstScreen", "Ours_ReopenFirstScreen", "Raw_ReopenFirstScreen", 3.0},
+                                           {"FamilyFollowsMove", "Ours_FamilyFollowsMove", "Raw_FamilyFollowsMove", 2.0},
+                                           {"BrowserMove", "Ours_BrowserMove", "Raw_BrowserMove", 0}};
+    for (const SearchCase &c : kSearches)
+        rows.push_back({searchName(c), "Ours_" + searchName(c), "Raw_" + searchName(c), 2.0});
+    reporter.printRatios(std::to_string(customerCount()) + " customers", rows);
     benchmark::Shutdown();
     msg::install(nullptr);
     shop().module.reset();

@@ -9,6 +9,7 @@
 // The ratios (ours / raw) are printed at the end.
 
 #include "aliases.h"
+#include "benchsupport.h"
 #include "catalogue.h"
 #include "database.h"
 #include "field.h"
@@ -18,26 +19,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
 
 namespace {
 
 constexpr int kCustomers = 100'000;
 constexpr int kScreenRows = 30;
 
-QTemporaryDir &home()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QString iniPath() { return QDir(home().path()).filePath(QStringLiteral("Vova.INI")); }
+QString iniPath() { return QDir(bench::home().path()).filePath(QStringLiteral("Vova.INI")); }
 
 QByteArray databaseFile()
 {
@@ -70,8 +63,7 @@ void prepare()
     if (done)
         return;
     done = true;
-    qputenv("BIKE_HOME", QFile::encodeName(home().path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home().filePath(QStringLiteral(".config"))));
+    bench::home();
     db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
     sqlite3 *connection = nullptr;
     sqlite3_open(databaseFile().constData(), &connection);
@@ -286,42 +278,15 @@ BENCHMARK(Raw_All)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_Any)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_Any)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
-                continue;
-            m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-22s %10s %10s %8s %8s\n", "operation (100k)", "ours ms", "raw ms", "ratio", "target");
-        const std::pair<const char *, double> operations[] = {
-            {"Add", 2.0}, {"Rename", 2.0}, {"Delete", 2.0}, {"All", 1.5}, {"Any", 1.5}};
-        for (const auto &[name, target] : operations) {
-            const double ours = m_times[std::string("Ours_") + name];
-            const double raw = m_times[std::string("Raw_") + name];
-            std::printf("%-22s %10.3f %10.3f %8.2f %8.1f\n", name, ours, raw, raw > 0 ? ours / raw : 0.0, target);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, "Interest flags over 100,000 customers",
+                               {{"Add", "Ours_Add", "Raw_Add", 2.0},
+                                {"Rename", "Ours_Rename", "Raw_Rename", 2.0},
+                                {"Delete", "Ours_Delete", "Raw_Delete", 2.0},
+                                {"All", "Ours_All", "Raw_All", 1.5},
+                                {"Any", "Ours_Any", "Raw_Any", 1.5}});
 }

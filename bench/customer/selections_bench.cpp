@@ -8,6 +8,7 @@
 // The ratios (ours / raw) are printed at the end, target 1.5.
 
 #include "aliases.h"
+#include "benchsupport.h"
 #include "catalogue.h"
 #include "database.h"
 #include "field.h"
@@ -18,25 +19,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
 
 namespace {
 
 constexpr int kCustomers = 100'000;
 constexpr int kScreenRows = 30;
 const QDate kToday(2025, 6, 15);
-
-QTemporaryDir &home()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 QByteArray databaseFile()
 {
@@ -58,8 +51,7 @@ void prepare()
     if (done)
         return;
     done = true;
-    qputenv("BIKE_HOME", QFile::encodeName(home().path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home().filePath(QStringLiteral(".config"))));
+    bench::home();
     db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
     sqlite3 *connection = nullptr;
     sqlite3_open(databaseFile().constData(), &connection);
@@ -235,52 +227,17 @@ void registerCases()
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
-                continue;
-            m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            m_cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            if (run.counters.count("rows"))
-                m_rows[run.run_name.function_name] = run.counters.at("rows");
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        // On a loaded machine the real time mostly measures waiting for a core; the CPU time is the work.
-        std::printf("\n%-10s %8s %10s %10s %8s %10s %10s %8s %8s\n", "selection", "rows", "ours ms", "raw ms", "ratio",
-                    "ours cpu", "raw cpu", "ratio", "target");
-        for (const Case &c : cases()) {
-            const std::string name = c.name.toStdString();
-            const double ours = m_times["Ours/" + name];
-            const double raw = m_times["Raw/" + name];
-            const double oursCpu = m_cpu["Ours/" + name];
-            const double rawCpu = m_cpu["Raw/" + name];
-            std::printf("%-10s %8.0f %10.3f %10.3f %8.2f %10.3f %10.3f %8.2f %8.1f\n", name.c_str(), m_rows["Raw/" + name], ours,
-                        raw, raw > 0 ? ours / raw : 0.0, oursCpu, rawCpu, rawCpu > 0 ? oursCpu / rawCpu : 0.0, 1.5);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-    std::map<std::string, double> m_cpu;
-    std::map<std::string, double> m_rows;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     registerCases();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    // Each run's row count is in its "rows" counter above the table.
+    std::vector<bench::Comparison> rows;
+    for (const Case &c : cases()) {
+        const std::string name = c.name.toStdString();
+        rows.push_back({name, "Ours/" + name, "Raw/" + name, 1.5});
+    }
+    return bench::runAndReport(argc, argv, "Shipped selections", rows);
 }

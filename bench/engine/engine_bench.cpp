@@ -4,6 +4,7 @@
 
 #include "aliases.h"
 #include "batchmove.h"
+#include "benchsupport.h"
 #include "catalogue.h"
 #include "database.h"
 #include "query.h"
@@ -11,7 +12,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -23,12 +23,6 @@
 #include <random>
 
 namespace {
-
-QTemporaryDir &homeDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 struct Fixture {
     int size = 0;
@@ -100,10 +94,9 @@ Fixture &fixture(int size)
 {
     auto &slot = fixtures()[size];
     if (!slot) {
-        qputenv("BIKE_HOME", QFile::encodeName(homeDir().path()));
         slot = std::make_unique<Fixture>();
         slot->size = size;
-        slot->folder = homeDir().filePath(QStringLiteral("db%1").arg(size));
+        slot->folder = bench::home().filePath(QStringLiteral("db%1").arg(size));
         createTable(slot->folder, size);
         slot->database = std::make_unique<db::Database>();
         slot->database->setFolder(slot->folder);
@@ -397,47 +390,14 @@ BIKE_PAIR(FindNext)
 BIKE_PAIR(NextCode)
 BIKE_PAIR(BatchCopy)
 
-// Collects the times of every run to print the engine-to-raw ratios after the usual output.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        // CPU time is the fairer measure on a busy machine; wall time is shown beside it.
-        std::printf("\n%-22s %14s %14s %10s %14s %14s %10s\n", "operation", "engine cpu", "raw cpu", "cpu ratio",
-                    "engine wall", "raw wall", "wall ratio");
-        for (const auto &[name, time] : times) {
-            if (name.rfind("Engine_", 0) != 0)
-                continue;
-            const std::string rawName = "Raw_" + name.substr(7);
-            auto raw = times.find(rawName);
-            if (raw == times.end())
-                continue;
-            const double cpu = cpuTimes[name];
-            const double rawCpu = cpuTimes[rawName];
-            std::printf("%-22s %11.3f ms %11.3f ms %9.2fx %11.3f ms %11.3f ms %9.2fx\n", name.substr(7).c_str(), cpu,
-                        rawCpu, rawCpu > 0 ? cpu / rawCpu : 0.0, time, raw->second, raw->second > 0 ? time / raw->second : 0.0);
-        }
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, double> cpuTimes;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printPairs("Engine beside raw SQLite", "Engine_", "Raw_");
     benchmark::Shutdown();
     for (auto &[size, f] : fixtures()) {
         sqlite3_close(f->raw);

@@ -7,6 +7,7 @@
 // The names are the measured set's full names (names.tsv), repeated. The ratios of the medians are
 // printed at the end (run with --benchmark_repetitions=5).
 #include "appender.h"
+#include "benchsupport.h"
 #include "database.h"
 #include "reading.h"
 #include "readingfill.h"
@@ -25,7 +26,6 @@
 
 #include <cstdio>
 #include <sys/resource.h>
-#include <map>
 
 namespace {
 
@@ -138,7 +138,7 @@ double childCpuMs()
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// The command runs in a process of its own, so its processor time is that of the child (the "cpu_ms"
+// The command runs in a process of its own, so its processor time is that of the child (the "child_cpu"
 // counter): on a busy machine the ratio of processor times is the steadier figure.
 void Mecab_Command(benchmark::State &state)
 {
@@ -154,23 +154,8 @@ void Mecab_Command(benchmark::State &state)
             break;
         }
     }
-    state.counters["cpu_ms"] = (childCpuMs() - before) / double(state.iterations());
+    state.counters["child_cpu"] = (childCpuMs() - before) / double(state.iterations());
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            const auto cpu = run.counters.find("cpu_ms");
-            cpuTimes[run.benchmark_name()] = cpu != run.counters.end() ? double(cpu->second) : run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, double> cpuTimes; // ours in this process, the command's in its child
-};
 
 } // namespace
 
@@ -187,20 +172,12 @@ int main(int argc, char *argv[])
         return 1;
     }
     shop();
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto time = [&](const std::map<std::string, double> &times, const std::string &name) {
-        auto it = times.find(name + "/iterations:1/real_time_median");
-        if (it == times.end())
-            it = times.find(name + "/iterations:1/real_time");
-        return it == times.end() ? 0.0 : it->second;
-    };
-    std::printf("\n%d names; ratios of the medians (real time, processor time)\n", int(names().size()));
-    for (const char *ours : {"Fill_Ours", "Read_Ours", "Mecab_Library"})
-        if (time(reporter.times, "Mecab_Command") > 0 && time(reporter.cpuTimes, "Mecab_Command") > 0)
-            std::printf("%-10s / Mecab_Command = %.2f real, %.2f processor\n", ours,
-                        time(reporter.times, ours) / time(reporter.times, "Mecab_Command"),
-                        time(reporter.cpuTimes, ours) / time(reporter.cpuTimes, "Mecab_Command"));
+    reporter.printRatios(std::to_string(names().size()) + " names beside the mecab command",
+                         {{"Fill (one transaction)", "Fill_Ours", "Mecab_Command", 1.5},
+                          {"Readings alone", "Read_Ours", "Mecab_Command", 0},
+                          {"MeCab's library alone", "Mecab_Library", "Mecab_Command", 0}});
     benchmark::Shutdown();
     return 0;
 }

@@ -152,6 +152,17 @@ int runProgram(const QString &program, const QStringList &arguments, const QStri
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+void RatioReporter::printPairs(const std::string &title, const std::string &oursPrefix,
+                               const std::string &referencePrefix) const
+{
+    std::vector<Comparison> rows;
+    for (const auto &[name, times] : fromMedians() ? m_medians : m_singles) {
+        if (name.rfind(oursPrefix, 0) == 0)
+            rows.push_back({name.substr(oursPrefix.size()), name, referencePrefix + name.substr(oursPrefix.size()), 0});
+    }
+    printRatios(title, rows);
+}
+
 int runAndReport(int argc, char **argv, const std::string &title, const std::vector<Comparison> &rows)
 {
     benchmark::Initialize(&argc, argv);

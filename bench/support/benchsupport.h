@@ -69,6 +69,8 @@ public:
     bool fromMedians() const { return !m_medians.empty(); }
     // Prints the table of ratios (wall and CPU) of the comparisons whose two sides ran.
     void printRatios(const std::string &title, const std::vector<Comparison> &rows) const;
+    // The same for every benchmark named oursPrefix + X beside its reference referencePrefix + X.
+    void printPairs(const std::string &title, const std::string &oursPrefix, const std::string &referencePrefix) const;
 
 private:
     std::map<std::string, Times> m_medians;

@@ -11,6 +11,7 @@
 // The ratios (ours / raw) of the medians are printed at the end.
 
 #include "aliases.h"
+#include "benchsupport.h"
 #include "bikemodule.h"
 #include "catalogue.h"
 #include "database.h"
@@ -23,14 +24,12 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -38,24 +37,6 @@ namespace {
 
 constexpr int kVehicles = 300'000;
 constexpr int kCustomers = 100'000;
-
-class QuietMessages final : public msg::Service {
-public:
-    msg::Answer show(msg::Kind, const QString &text, msg::Buttons, const QString &) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-        return msg::Answer::No;
-    }
-    void beep(msg::Beep) override {}
-    void pushBusy() override {}
-    void popBusy() override {}
-};
-
-QTemporaryDir &home()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 QByteArray databaseFile()
 {
@@ -79,8 +60,7 @@ void prepare()
     if (done)
         return;
     done = true;
-    qputenv("BIKE_HOME", QFile::encodeName(home().path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home().filePath(QStringLiteral(".config"))));
+    bench::home();
     db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
     sqlite3 *connection = nullptr;
     sqlite3_open(databaseFile().constData(), &connection);
@@ -104,7 +84,7 @@ void prepare()
 }
 
 struct Program {
-    QuietMessages messages;
+    bench::QuietMessages messages{msg::Answer::No, true};
     BikeModule module;
     std::unique_ptr<SyaJyoForm> form;
     DBGrid *grid = nullptr;
@@ -352,20 +332,6 @@ BENCHMARK(Filter_Raw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortByOwner_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SortByOwner_Raw)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, double> cpuTimes;
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -373,33 +339,12 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    // The medians when the runs were repeated (--benchmark_repetitions), else the single runs.
-    auto time = [](const std::map<std::string, double> &times, const std::string &name) {
-        auto it = times.find(name + "_median");
-        return it != times.end() ? it : times.find(name);
-    };
-    auto ratio = [&](const std::string &a, const std::string &b, double limit) {
-        const auto x = time(reporter.times, a);
-        const auto y = time(reporter.times, b);
-        const auto cx = time(reporter.cpuTimes, a);
-        const auto cy = time(reporter.cpuTimes, b);
-        if (x == reporter.times.end() || y == reporter.times.end() || y->second <= 0 || cy->second <= 0)
-            return;
-        std::printf("%-20s / %-20s = %.2f (CPU %.2f, limit %.0f)\n", a.c_str(), b.c_str(), x->second / y->second,
-                    cx->second / cy->second, limit);
-    };
-    std::printf("\n");
-    ratio("FirstScreen_Ours", "FirstScreen_Raw", 3);
-    ratio("Scroll_Ours", "Scroll_Raw", 2);
-    for (const char *arg : {"/0", "/1"}) {
-        ratio(std::string("Search_Ours") + arg, std::string("Search_Raw") + arg, 2);
-        ratio(std::string("Filter_Ours") + arg, std::string("Filter_Raw") + arg, 2);
-    }
-    ratio("SortByOwner_Ours", "SortByOwner_Raw", 2);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, "Vehicle browser over 300,000 mopeds",
+                               {{"FirstScreen", "FirstScreen_Ours", "FirstScreen_Raw", 3},
+                                {"Scroll", "Scroll_Ours", "Scroll_Raw", 2},
+                                {"Search MAKER", "Search_Ours/0", "Search_Raw/0", 2},
+                                {"Search SHAMEI", "Search_Ours/1", "Search_Raw/1", 2},
+                                {"Filter MAKER", "Filter_Ours/0", "Filter_Raw/0", 2},
+                                {"Filter SHAMEI", "Filter_Ours/1", "Filter_Raw/1", 2},
+                                {"SortByOwner", "SortByOwner_Ours", "SortByOwner_Raw", 2}});
 }

@@ -15,6 +15,7 @@
 // The ratios (ours / raw) of the medians are printed at the end.
 
 #include "aliases.h"
+#include "benchsupport.h"
 #include "bikemodule.h"
 #include "bikeregistform.h"
 #include "catalogue.h"
@@ -28,13 +29,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -42,24 +41,6 @@ namespace {
 
 constexpr int kVehicles = 300'000;
 constexpr int kCustomers = 100'000;
-
-class QuietMessages final : public msg::Service {
-public:
-    msg::Answer show(msg::Kind, const QString &text, msg::Buttons, const QString &) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-        return msg::Answer::No;
-    }
-    void beep(msg::Beep) override {}
-    void pushBusy() override {}
-    void popBusy() override {}
-};
-
-QTemporaryDir &home()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 QByteArray databaseFile()
 {
@@ -92,8 +73,7 @@ void prepare()
     if (done)
         return;
     done = true;
-    qputenv("BIKE_HOME", QFile::encodeName(home().path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home().filePath(QStringLiteral(".config"))));
+    bench::home();
     db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
     sqlite3 *connection = nullptr;
     sqlite3_open(databaseFile().constData(), &connection);
@@ -123,7 +103,7 @@ void prepare()
 }
 
 struct Program {
-    QuietMessages messages;
+    bench::QuietMessages messages{msg::Answer::No, true};
     BikeModule module;
     std::unique_ptr<BikeRegistForm> card;
     explicit Program(bool withCard)
@@ -326,20 +306,6 @@ BENCHMARK(Raw_ThreeSelects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Count_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Count_Raw)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, double> cpuTimes;
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -347,29 +313,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    // The medians when the runs were repeated (--benchmark_repetitions), else the single runs.
-    auto time = [](const std::map<std::string, double> &times, const std::string &name) {
-        auto it = times.find(name + "_median");
-        return it != times.end() ? it : times.find(name);
-    };
-    auto ratio = [&](const char *a, const char *b) {
-        const auto x = time(reporter.times, a);
-        const auto y = time(reporter.times, b);
-        const auto cx = time(reporter.cpuTimes, a);
-        const auto cy = time(reporter.cpuTimes, b);
-        if (x == reporter.times.end() || y == reporter.times.end() || y->second <= 0 || cy->second <= 0)
-            return;
-        std::printf("%-18s / %-18s = %.2f (CPU %.2f)\n", a, b, x->second / y->second, cx->second / cy->second);
-    };
-    std::printf("\n");
-    ratio("Card_Open", "Raw_ThreeSelects");
-    ratio("Card_Move", "Raw_ThreeSelects");
-    ratio("Data_Open", "Raw_ThreeSelects");
-    ratio("Count_Ours", "Count_Raw");
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAndReport(argc, argv, "Vehicle card over 300,000 mopeds",
+                               {{"Card open", "Card_Open", "Raw_ThreeSelects", 2},
+                                {"Card move (no showing)", "Card_Move", "Raw_ThreeSelects", 2},
+                                {"Data reads", "Data_Open", "Raw_ThreeSelects", 2},
+                                {"Count and position", "Count_Ours", "Count_Raw", 2}});
 }
