@@ -447,7 +447,8 @@ TEST_F(SyaJyoFormTest, InsuranceOpensOnTheVehicleNumberWithOrWithoutABodyNumber)
     EXPECT_EQ(opened[2].master, module().BigBikeDataSource());
 
     // A number too long for the certificate is refused before the question, so nothing is half-made.
-    sql(QStringLiteral("UPDATE BIGBIKE SET SYARYOU_NO = '浜松市中区あ123456'"));
+    const QString longNumber = QStringLiteral("浜松市中区あ123456");
+    sql(QStringLiteral("UPDATE BIGBIKE SET SYARYOU_NO = :number"), {{QStringLiteral("number"), longNumber}});
     module().BigBikeTable()->refresh();
     showSelection(QStringLiteral("SELECT '浜松市中区あ123456' AS SYARYOU_NO, 3 AS ID"));
     messages.clear();
