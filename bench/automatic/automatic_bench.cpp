@@ -6,18 +6,14 @@
 //                   DELETE FROM HOKEN WHERE HOKEN_END < ?.
 // Between runs (untimed) the policies are put back. The ratio (ours / raw) of the medians is printed.
 
-#include "aliases.h"
 #include "benchsupport.h"
 #include "automatic.h"
 #include "bikemodule.h"
-#include "catalogue.h"
-#include "database.h"
 #include "messages.h"
 #include "registry.h"
 #include "table.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -30,39 +26,23 @@ namespace {
 constexpr int kPolicies = 100'000; // every second one ended in 1999
 const QDate kCutOff(2000, 1, 1);
 
-QByteArray databaseFile()
-{
-    return QDir(db::aliases::folder(QStringLiteral("Vova"))).filePath(db::Database::fileNameInFolder()).toUtf8();
-}
-
-void exec(sqlite3 *connection, const char *sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(connection, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", error);
-        sqlite3_free(error);
-    }
-}
-
 void prepare()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    bench::home();
-    db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
-    exec(connection, "BEGIN");
-    exec(connection, ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kPolicies)
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
+    bench::exec(connection, "BEGIN");
+    bench::exec(connection, ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kPolicies)
                       + ") INSERT INTO HOKEN (SHOUMEI_NO, SYARYOU_NO, SYATAI_NO, ID, HC_CODE, HOKEN_START, HOKEN_END, "
                         "CONT_DATE) SELECT printf('JB%010d', i), printf('浜松 %06d', i), printf('AF%08d', i), i % 30000 + 1, "
                         "1 + i % 3, '1998-01-01', CASE WHEN i % 2 = 0 THEN date('1999-01-01', '+' || (i % 300) || ' days') "
                         "ELSE date('2001-01-01', '+' || (i % 300) || ' days') END, '1997-12-25' FROM n")
                          .c_str());
-    exec(connection, "COMMIT");
-    exec(connection, "ANALYZE");
+    bench::exec(connection, "COMMIT");
+    bench::exec(connection, "ANALYZE");
     sqlite3_close(connection);
 }
 
@@ -70,12 +50,12 @@ void prepare()
 void restore()
 {
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
     sqlite3_busy_timeout(connection, 5000);
-    exec(connection, "BEGIN IMMEDIATE");
-    exec(connection, "INSERT OR REPLACE INTO HOKEN SELECT * FROM DELHOKEN");
-    exec(connection, "DELETE FROM DELHOKEN");
-    exec(connection, "COMMIT");
+    bench::exec(connection, "BEGIN IMMEDIATE");
+    bench::exec(connection, "INSERT OR REPLACE INTO HOKEN SELECT * FROM DELHOKEN");
+    bench::exec(connection, "DELETE FROM DELHOKEN");
+    bench::exec(connection, "COMMIT");
     sqlite3_close(connection);
 }
 
@@ -108,13 +88,13 @@ void Removal_Raw(benchmark::State &state)
 {
     prepare();
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
     sqlite3_busy_timeout(connection, 5000);
     const char *columns = "SHOUMEI_NO, SYARYOU_NO, SYATAI_NO, ID, HC_CODE, HOKEN_START, HOKEN_END, CONT_DATE";
     const std::string insert = std::string("INSERT OR REPLACE INTO DELHOKEN (") + columns + ") SELECT " + columns
                              + " FROM HOKEN WHERE HOKEN_END < ?";
     for (auto _ : state) {
-        exec(connection, "BEGIN IMMEDIATE");
+        bench::exec(connection, "BEGIN IMMEDIATE");
         for (const char *sql : {insert.c_str(), "DELETE FROM HOKEN WHERE HOKEN_END < ?"}) {
             sqlite3_stmt *statement = nullptr;
             sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr);
@@ -122,7 +102,7 @@ void Removal_Raw(benchmark::State &state)
             sqlite3_step(statement);
             sqlite3_finalize(statement);
         }
-        exec(connection, "COMMIT");
+        bench::exec(connection, "COMMIT");
         if (sqlite3_changes(connection) != kPolicies / 2) {
             state.SkipWithError("not every expired policy moved");
             break;

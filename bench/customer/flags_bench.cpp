@@ -8,9 +8,7 @@
 //              the browser's selection and counted, the first screen read; raw: the same statement stepped.
 // The ratios (ours / raw) are printed at the end.
 
-#include "aliases.h"
 #include "benchsupport.h"
-#include "catalogue.h"
 #include "database.h"
 #include "field.h"
 #include "inifile.h"
@@ -32,20 +30,6 @@ constexpr int kScreenRows = 30;
 
 QString iniPath() { return QDir(bench::home().path()).filePath(QStringLiteral("Vova.INI")); }
 
-QByteArray databaseFile()
-{
-    return QDir(db::aliases::folder(QStringLiteral("Vova"))).filePath(db::Database::fileNameInFolder()).toUtf8();
-}
-
-void exec(sqlite3 *connection, const QString &sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(connection, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", error);
-        sqlite3_free(error);
-    }
-}
-
 // The catalogue with `shopFlags` flags F1 ... Fn.
 void writeCatalogue(int shopFlags)
 {
@@ -63,18 +47,16 @@ void prepare()
     if (done)
         return;
     done = true;
-    bench::home();
-    db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
-    exec(connection, QStringLiteral("BEGIN"));
-    exec(connection, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
+    bench::exec(connection, QStringLiteral("BEGIN"));
+    bench::exec(connection, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                                     "INSERT INTO KOKYAKU (ID, NAME, KANA, BIRTHDAY, ADDRESS1) "
                                     "SELECT i, printf('顧客%06d', i), 'ｺｷｬｸ', date('1950-01-01', '+' || (i % 20000) || ' days'), "
                                     "'静岡県浜松市中区' FROM n")
                          .arg(kCustomers));
     // Each fixed flag is set for about one customer in three, by a different rule each.
-    exec(connection, QStringLiteral("INSERT INTO INFO (ID, BB_Syumi, BB_Work, BB_Family, SB_Syumi, SB_Work, SB_Family, "
+    bench::exec(connection, QStringLiteral("INSERT INTO INFO (ID, BB_Syumi, BB_Work, BB_Family, SB_Syumi, SB_Work, SB_Family, "
                                     "BY_Syumi, BY_Work, BY_Family, Nenga) SELECT ID, "
                                     "CASE WHEN ID % 3 = 0 THEN 'Y' ELSE 'N' END, CASE WHEN ID % 5 < 2 THEN 'Y' ELSE 'N' END, "
                                     "CASE WHEN ID % 7 < 2 THEN 'Y' ELSE 'N' END, CASE WHEN ID % 11 < 4 THEN 'Y' ELSE 'N' END, "
@@ -82,7 +64,7 @@ void prepare()
                                     "CASE WHEN ID % 19 < 6 THEN 'Y' ELSE 'N' END, CASE WHEN ID % 23 < 8 THEN 'Y' ELSE 'N' END, "
                                     "CASE WHEN ID % 29 < 10 THEN 'Y' ELSE 'N' END, CASE WHEN ID % 2 = 0 THEN 'Y' ELSE 'N' END "
                                     "FROM KOKYAKU"));
-    exec(connection, QStringLiteral("COMMIT"));
+    bench::exec(connection, QStringLiteral("COMMIT"));
     sqlite3_close(connection);
     writeCatalogue(0);
 }
@@ -103,25 +85,25 @@ struct Raw {
     Raw()
     {
         prepare();
-        sqlite3_open(databaseFile().constData(), &connection);
+        sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
     }
     ~Raw() { sqlite3_close(connection); }
     void add(const QString &name)
     {
-        exec(connection, QStringLiteral("BEGIN; ALTER TABLE INFO ADD COLUMN \"%1\" CHAR(1); "
+        bench::exec(connection, QStringLiteral("BEGIN; ALTER TABLE INFO ADD COLUMN \"%1\" CHAR(1); "
                                         "CREATE INDEX \"INFO.%1\" ON INFO (\"%1\"); UPDATE INFO SET \"%1\" = 'N'; COMMIT")
                              .arg(name));
     }
     void rename(const QString &from, const QString &to)
     {
-        exec(connection, QStringLiteral("BEGIN; ALTER TABLE INFO ADD COLUMN \"%2\" CHAR(1); "
+        bench::exec(connection, QStringLiteral("BEGIN; ALTER TABLE INFO ADD COLUMN \"%2\" CHAR(1); "
                                         "CREATE INDEX \"INFO.%2\" ON INFO (\"%2\"); UPDATE INFO SET \"%2\" = \"%1\"; "
                                         "DROP INDEX \"INFO.%1\"; ALTER TABLE INFO DROP COLUMN \"%1\"; COMMIT")
                              .arg(from, to));
     }
     void drop(const QString &name)
     {
-        exec(connection, QStringLiteral("BEGIN; DROP INDEX \"INFO.%1\"; ALTER TABLE INFO DROP COLUMN \"%1\"; COMMIT").arg(name));
+        bench::exec(connection, QStringLiteral("BEGIN; DROP INDEX \"INFO.%1\"; ALTER TABLE INFO DROP COLUMN \"%1\"; COMMIT").arg(name));
     }
 };
 

@@ -7,9 +7,7 @@
 //          screen's columns read.
 // The ratios (ours / raw) are printed at the end, target 1.5.
 
-#include "aliases.h"
 #include "benchsupport.h"
-#include "catalogue.h"
 #include "database.h"
 #include "field.h"
 #include "inifile.h"
@@ -31,58 +29,42 @@ constexpr int kCustomers = 100'000;
 constexpr int kScreenRows = 30;
 const QDate kToday(2025, 6, 15);
 
-QByteArray databaseFile()
-{
-    return QDir(db::aliases::folder(QStringLiteral("Vova"))).filePath(db::Database::fileNameInFolder()).toUtf8();
-}
-
-void exec(sqlite3 *connection, const QString &sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(connection, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", error);
-        sqlite3_free(error);
-    }
-}
-
 void prepare()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    bench::home();
-    db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
-    exec(connection, QStringLiteral("BEGIN"));
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
+    bench::exec(connection, QStringLiteral("BEGIN"));
     const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(kCustomers);
     // Customers born over 55 years, registered over 15 years, in 50 towns of 20 postal areas.
-    exec(connection, numbers + QStringLiteral(
+    bench::exec(connection, numbers + QStringLiteral(
         "INSERT INTO KOKYAKU (ID, NAME, KANA, BIRTHDAY, POST_CODE, ADDRESS1, TEL, RGIST_DATE) "
         "SELECT i, printf('顧客%06d', i), printf('ｺｷｬｸ%06d', i), date('1950-01-01', '+' || ((i * 7919) % 20000) || ' days'), "
         "printf('43%d-%04d', i % 20, i % 1000), printf('静岡県浜松市町%02d %d-%d', i % 50, i % 97, i % 13), "
         "printf('053-%03d-%04d', i % 1000, i % 9973), date('2010-06-15', '+' || ((i * 104729) % 5480) || ' days') FROM n"));
     const QString vehicle = QStringLiteral("date('2010-06-15', '+' || ((i * 31) % 5480) || ' days')");
-    exec(connection, numbers + QStringLiteral(
+    bench::exec(connection, numbers + QStringLiteral(
         "INSERT INTO VOVA (SYARYOU_NO, SYASEKI_NO, SYATAI_NO, ID, TOUROKU_DATE, MAKER, SHAMEI) "
         "SELECT printf('浜松市 %s %d', substr('あいうえおかきくけこ', i % 10 + 1, 1), i), printf('S-%06d', i), printf('AF%08d', i), "
         "(i * 3) % %1 + 1, %2, printf('メーカー%d', i % 12), printf('車名%d', i % 40) FROM n").arg(kCustomers).arg(vehicle));
-    exec(connection, numbers + QStringLiteral(
+    bench::exec(connection, numbers + QStringLiteral(
         "INSERT INTO BICYCLE (TOUROKU_NO, SYATAI_NO, ID, TOUROKU_DATE, MAKER, SHAMEI) "
         "SELECT printf('静岡%08d', i * 7), printf('BC%08d', i), (i * 7) % %1 + 1, %2, printf('メーカー%d', i % 9), "
         "printf('自転車%d', i % 30) FROM n").arg(kCustomers).arg(vehicle));
-    exec(connection, numbers + QStringLiteral(
+    bench::exec(connection, numbers + QStringLiteral(
         "INSERT INTO BIGBIKE (SYATAI_NO, SYARYOU_NO, ID, TOUROKU_DATE, MAKER, SHAMEI, SYAKEN_DATE, HAISYA_DATE) "
         "SELECT printf('BB%08d', i), printf('浜松 %d', i), (i * 11) % %1 + 1, %2, printf('メーカー%d', i % 8), "
         "printf('大型%d', i % 50), date('2024-06-15', '+' || ((i * 13) % 1100) || ' days'), "
         "CASE WHEN i % 10 = 0 THEN '2020-01-01' END FROM n").arg(kCustomers).arg(vehicle));
-    exec(connection, numbers + QStringLiteral(
+    bench::exec(connection, numbers + QStringLiteral(
         "INSERT INTO HOKEN (SHOUMEI_NO, SYARYOU_NO, SYATAI_NO, ID, HC_CODE, HOKEN_START, HOKEN_END, CONT_DATE) "
         "SELECT printf('H%09d', i), printf('浜松市 あ %d', i), printf('AF%08d', i), (i * 3) % %1 + 1, 1, "
         "date('2023-06-15', '+' || ((i * 17) % 730) || ' days'), date('2024-06-15', '+' || ((i * 17) % 1100) || ' days'), "
         "'2023-06-01' FROM n").arg(kCustomers));
-    exec(connection, QStringLiteral("COMMIT"));
+    bench::exec(connection, QStringLiteral("COMMIT"));
     sqlite3_close(connection);
 }
 
@@ -150,7 +132,7 @@ void runRaw(benchmark::State &state, const Case &c)
         sql = database.translate(statement.lines.join(u'\n')).sql.toUtf8();
     }
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
     int rows = 0;
     for (auto _ : state) {
         sqlite3_stmt *prepared = nullptr;

@@ -7,9 +7,7 @@
 //   Rebuild       - "rebuild the table" answered Yes; raw: REINDEX + VACUUM.
 // The ratios (explorer / raw) are printed at the end.
 
-#include "aliases.h"
 #include "benchsupport.h"
-#include "catalogue.h"
 #include "database.h"
 #include "dataset.h"
 #include "datasource.h"
@@ -20,7 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QPushButton>
@@ -35,20 +32,6 @@ namespace {
 constexpr int kVehicles = 300'000;
 constexpr int kScreenRows = 30;
 
-QByteArray databaseFile()
-{
-    return QDir(db::aliases::folder(QStringLiteral("Vova"))).filePath(db::Database::fileNameInFolder()).toUtf8();
-}
-
-void exec(sqlite3 *connection, const char *sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(connection, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", error);
-        sqlite3_free(error);
-    }
-}
-
 void fill(sqlite3 *connection)
 {
     const QByteArray sql = QStringLiteral(
@@ -60,9 +43,9 @@ void fill(sqlite3 *connection)
         "'赤', '単車型', '新車' FROM n")
                                 .arg(kVehicles)
                                 .toUtf8();
-    exec(connection, "BEGIN");
-    exec(connection, sql.constData());
-    exec(connection, "COMMIT");
+    bench::exec(connection, "BEGIN");
+    bench::exec(connection, sql.constData());
+    bench::exec(connection, "COMMIT");
 }
 
 void prepare()
@@ -71,10 +54,8 @@ void prepare()
     if (done)
         return;
     done = true;
-    bench::home();
-    db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
     fill(connection);
     sqlite3_close(connection);
 }
@@ -182,7 +163,7 @@ void Raw_OpenNode(benchmark::State &state)
 {
     prepare();
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
     const QByteArray screen = QStringLiteral("SELECT %1 FROM VOVA ORDER BY SYARYOU_NO LIMIT %2")
                                   .arg(QString::fromLatin1(kColumns))
                                   .arg(kScreenRows)
@@ -215,7 +196,7 @@ void Raw_ContainsRange(benchmark::State &state)
 {
     prepare();
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
     const QByteArray screen = QStringLiteral("SELECT %1 FROM VOVA WHERE SHAMEI LIKE ?1 OR SHAMEI LIKE ?2 ORDER BY SYARYOU_NO LIMIT %2")
                                   .arg(QString::fromLatin1(kColumns))
                                   .arg(kScreenRows)
@@ -241,7 +222,7 @@ void Explorer_DeleteAll(benchmark::State &state)
     prepare();
     Explorer explorer;
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
     for (auto _ : state) {
         state.PauseTiming();
         explorer.form.chooseNode(0);
@@ -261,12 +242,12 @@ void Raw_DeleteAll(benchmark::State &state)
 {
     prepare();
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
     for (auto _ : state) {
         state.PauseTiming();
         refillWhenEmpty(connection);
         state.ResumeTiming();
-        exec(connection, "BEGIN; DELETE FROM VOVA; COMMIT");
+        bench::exec(connection, "BEGIN; DELETE FROM VOVA; COMMIT");
     }
     refillWhenEmpty(connection);
     sqlite3_close(connection);
@@ -285,9 +266,9 @@ void Raw_Rebuild(benchmark::State &state)
 {
     prepare();
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
     for (auto _ : state)
-        exec(connection, "REINDEX VOVA; VACUUM");
+        bench::exec(connection, "REINDEX VOVA; VACUUM");
     sqlite3_close(connection);
 }
 

@@ -1,5 +1,10 @@
 #include "benchsupport.h"
 
+#include "aliases.h"
+#include "catalogue.h"
+#include "database.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -38,6 +43,29 @@ TemporaryHome &home()
     static TemporaryHome theHome;
     return theHome;
 }
+
+QByteArray shopDatabaseFile()
+{
+    static const QByteArray file = [] {
+        home();
+        const QString folder = db::aliases::folder(QStringLiteral("Vova"));
+        db::catalogue::createDatabaseFolder(folder);
+        return QDir(folder).filePath(db::Database::fileNameInFolder()).toUtf8();
+    }();
+    return file;
+}
+
+void exec(sqlite3 *connection, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(connection, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", error);
+        sqlite3_free(error);
+    }
+}
+
+void exec(sqlite3 *connection, const std::string &sql) { exec(connection, sql.c_str()); }
+void exec(sqlite3 *connection, const QString &sql) { exec(connection, sql.toUtf8().constData()); }
 
 void RatioReporter::ReportRuns(const std::vector<Run> &runs)
 {

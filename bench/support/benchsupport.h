@@ -4,6 +4,7 @@
 
 #include "messages.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+struct sqlite3;
 
 namespace bench {
 
@@ -44,6 +47,14 @@ private:
     QTemporaryDir m_dir;
 };
 TemporaryHome &home(); // the program's one temporary home, made on first use
+
+// The shop's database file in the temporary home, made with its empty tables on first use.
+QByteArray shopDatabaseFile();
+
+// Runs SQL on a raw connection; an error is printed and the benchmark goes on (its figures then say so).
+void exec(sqlite3 *connection, const char *sql);
+void exec(sqlite3 *connection, const std::string &sql);
+void exec(sqlite3 *connection, const QString &sql);
 
 // One line of the ratio table: our benchmark against its reference, with the target ratio (0 = none).
 struct Comparison {

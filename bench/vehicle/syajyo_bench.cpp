@@ -10,11 +10,8 @@
 //   SortByOwner - the page sorted by customer (the ID index), its first screen.
 // The ratios (ours / raw) of the medians are printed at the end.
 
-#include "aliases.h"
 #include "benchsupport.h"
 #include "bikemodule.h"
-#include "catalogue.h"
-#include "database.h"
 #include "dbgrid.h"
 #include "messages.h"
 #include "syajyoform.h"
@@ -23,7 +20,6 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -38,20 +34,6 @@ namespace {
 constexpr int kVehicles = 300'000;
 constexpr int kCustomers = 100'000;
 
-QByteArray databaseFile()
-{
-    return QDir(db::aliases::folder(QStringLiteral("Vova"))).filePath(db::Database::fileNameInFolder()).toUtf8();
-}
-
-void exec(sqlite3 *connection, const std::string &sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", error);
-        sqlite3_free(error);
-    }
-}
-
 // Makers in turn; model names in 5,000 kinds; the last hundred vehicles alone have the rare maker and
 // model that the searches look for.
 void prepare()
@@ -60,17 +42,15 @@ void prepare()
     if (done)
         return;
     done = true;
-    bench::home();
-    db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
-    exec(connection, "BEGIN");
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
+    bench::exec(connection, "BEGIN");
     const std::string customers = std::to_string(kCustomers);
     const std::string upTo = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ";
-    exec(connection, upTo + customers + ") "
+    bench::exec(connection, upTo + customers + ") "
                      "INSERT INTO KOKYAKU (ID, NAME, KANA, ADDRESS1, TEL) SELECT i, printf('顧客 %06d', i), 'ｺｷｬｸ', "
                      "printf('静岡県浜松市中区元城町%d', i % 500), printf('053-%03d-%04d', i % 1000, i % 10000) FROM n");
-    exec(connection, upTo + std::to_string(kVehicles) + ") "
+    bench::exec(connection, upTo + std::to_string(kVehicles) + ") "
                      "INSERT INTO VOVA (SYARYOU_NO, SYASEKI_NO, SYATAI_NO, ID, TOUROKU_DATE, MAKER, SHAMEI, COLOR, "
                      "SYASYUBETU, SINKOSYA) SELECT printf('浜松 %06d', i), printf('S%07d', i), printf('AF%08d', i), "
                      "(i * 7) % " + customers + " + 1, date('2000-01-01', '+' || (i % 7000) || ' days'), "
@@ -78,8 +58,8 @@ void prepare()
                      "CASE i % 4 WHEN 0 THEN 'ホンダ' WHEN 1 THEN 'ヤマハ' WHEN 2 THEN 'スズキ' ELSE 'カワサキ' END END, "
                      "CASE WHEN i > " + std::to_string(kVehicles - 100) + " THEN 'ﾚｱﾓﾃﾞﾙ' ELSE printf('ﾓﾃﾞﾙ%04d', i % 5000) END, "
                      "'赤', '単車型', '新車' FROM n");
-    exec(connection, "COMMIT");
-    exec(connection, "ANALYZE");
+    bench::exec(connection, "COMMIT");
+    bench::exec(connection, "ANALYZE");
     sqlite3_close(connection);
 }
 
@@ -127,7 +107,7 @@ public:
     Raw()
     {
         prepare();
-        sqlite3_open(databaseFile().constData(), &m_connection);
+        sqlite3_open(bench::shopDatabaseFile().constData(), &m_connection);
     }
     ~Raw() { sqlite3_close(m_connection); }
     Raw(const Raw &) = delete;

@@ -14,12 +14,9 @@
 //   Count_Raw         - the same two numbers in SQLite: COUNT(*) and the rank of the current key.
 // The ratios (ours / raw) of the medians are printed at the end.
 
-#include "aliases.h"
 #include "benchsupport.h"
 #include "bikemodule.h"
 #include "bikeregistform.h"
-#include "catalogue.h"
-#include "database.h"
 #include "field.h"
 #include "messages.h"
 #include "statustexts.h"
@@ -27,7 +24,6 @@
 #include "windowregistry.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 
 #include <benchmark/benchmark.h>
@@ -41,20 +37,6 @@ namespace {
 
 constexpr int kVehicles = 300'000;
 constexpr int kCustomers = 100'000;
-
-QByteArray databaseFile()
-{
-    return QDir(db::aliases::folder(QStringLiteral("Vova"))).filePath(db::Database::fileNameInFolder()).toUtf8();
-}
-
-void exec(sqlite3 *connection, const char *sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(connection, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", error);
-        sqlite3_free(error);
-    }
-}
 
 // The vehicle numbers the runs visit, spread over the whole table.
 QString vehicleNumber(int i)
@@ -73,32 +55,30 @@ void prepare()
     if (done)
         return;
     done = true;
-    bench::home();
-    db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
-    exec(connection, "BEGIN");
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
+    bench::exec(connection, "BEGIN");
     const std::string customers = std::to_string(kCustomers);
     const std::string vehicles = std::to_string(kVehicles);
     const std::string upTo = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ";
-    exec(connection, (upTo + customers + ") "
+    bench::exec(connection, (upTo + customers + ") "
                          "INSERT INTO KOKYAKU (ID, NAME, KANA, ADDRESS1, ADDRESS2, TEL, RGIST_DATE) "
                          "SELECT i, printf('顧客 %06d', i), 'ｺｷｬｸ', printf('静岡県浜松市中区元城町%d', i % 500), "
                          "printf('コーポ%d号室', i % 300), printf('053-%03d-%04d', i % 1000, i % 10000), "
                          "'2001-04-01' FROM n").c_str());
-    exec(connection, (upTo + vehicles + ") "
+    bench::exec(connection, (upTo + vehicles + ") "
                          "INSERT INTO VOVA (SYARYOU_NO, SYASEKI_NO, SYATAI_NO, ID, TOUROKU_DATE, MAKER, SHAMEI, COLOR, "
                          "SYASYUBETU, SINKOSYA) SELECT printf('浜松 %06d', i), printf('S%07d', i), printf('AF%08d', i), "
                          "i % " + customers + " + 1, date('2000-01-01', '+' || (i % 7000) || ' days'), 'ホンダ', 'トゥデイ', '赤', "
                          "'単車型', '新車' FROM n").c_str());
-    exec(connection, (upTo + vehicles + ") "
+    bench::exec(connection, (upTo + vehicles + ") "
                          "INSERT INTO HOKEN (SHOUMEI_NO, SYARYOU_NO, SYATAI_NO, ID, HC_CODE, HOKEN_START, HOKEN_END, "
                          "CONT_DATE) SELECT printf('JB%010d', i), printf('浜松 %06d', i), printf('AF%08d', i), "
                          "i % " + customers + " + 1, 1 + i % 3, '2024-04-01', date('2025-04-01', '+' || (i % 900) || ' days'), "
                          "'2024-03-25' FROM n").c_str());
-    exec(connection, "INSERT INTO HOKEN_CONP (HC_CODE, H_CONPANY) VALUES (1, '東京海上'), (2, '損保ジャパン'), (3, 'あいおい')");
-    exec(connection, "COMMIT");
-    exec(connection, "ANALYZE");
+    bench::exec(connection, "INSERT INTO HOKEN_CONP (HC_CODE, H_CONPANY) VALUES (1, '東京海上'), (2, '損保ジャパン'), (3, 'あいおい')");
+    bench::exec(connection, "COMMIT");
+    bench::exec(connection, "ANALYZE");
     sqlite3_close(connection);
 }
 
@@ -235,7 +215,7 @@ void Raw_ThreeSelects(benchmark::State &state)
 {
     prepare();
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
     int iteration = 0;
     for (auto _ : state) {
         const QByteArray number = vehicleNumber(visit(++iteration)).toUtf8();
@@ -277,7 +257,7 @@ void Count_Raw(benchmark::State &state)
 {
     prepare();
     sqlite3 *connection = nullptr;
-    sqlite3_open(databaseFile().constData(), &connection);
+    sqlite3_open(bench::shopDatabaseFile().constData(), &connection);
     bool forward = true;
     for (auto _ : state) {
         const QByteArray number = vehicleNumber(forward ? 2 : 1).toUtf8();
