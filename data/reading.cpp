@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -475,7 +476,8 @@ struct ReadingService::Impl {
     mutable QString text;           // the name, words separated by single spaces
     mutable std::string utf8;       // the same in UTF-8, as MeCab reads it
     mutable std::vector<int> charAt; // UTF-16 position of each UTF-8 byte offset
-    mutable std::vector<Word> words; // MeCab's words
+    mutable std::vector<Word> words; // MeCab's words, once tagged() has run
+    mutable bool analysed = false;   // whether `words` and `kana` are those of `text`
     mutable QString kana;            // their readings one after the other (full-width katakana)
     mutable QString out;             // the reading being built (full-width katakana)
     mutable QString half;            // the same in half-width katakana
@@ -489,9 +491,9 @@ struct ReadingService::Impl {
 #endif
     }
 
-    // Puts the name into `text` (outer blanks gone, each run of blanks one space) and analyses it once
-    // with MeCab into `words` and `kana`. Words without a reading keep their kana or Latin letters and lose
-    // anything else.
+    // Puts the name into `text` (outer blanks gone, each run of blanks one space) and `utf8`, for at most
+    // one analysis by MeCab (tag()) into `words` and `kana`. Words without a reading keep their kana or
+    // Latin letters and lose anything else.
     void analyse(const QString &name) const
     {
         text.resize(0); // resize, not clear(): clear() frees the buffer
@@ -517,7 +519,7 @@ struct ReadingService::Impl {
             charAt.insert(charAt.end(), utf8.size() - before, position);
         }
         charAt.push_back(int(text.size()));
-        tag();
+        analysed = false;
     }
 
     // The same for a name in UTF-8, which goes to MeCab as it is, without a round trip through UTF-16.
@@ -566,19 +568,22 @@ struct ReadingService::Impl {
         text.resize(t - textBegin);
         utf8.resize(size_t(u8 - utf8.data()));
         charAt.resize(size_t(at - charAt.data()));
-        tag();
+        analysed = false;
     }
 
-    // MeCab's analysis of `utf8` into `words` and `kana`.
+    // MeCab's analysis of `utf8` into `words` and `kana`, made when a reading first needs it: a name whose
+    // halves the name dictionary reads in one way each needs none.
     void tag() const
     {
+        if (analysed)
+            return;
+        analysed = true;
         words.clear();
         kana.resize(0);
 #if BIKE_HAVE_MECAB
         if (!tagger || utf8.empty())
             return;
-        // The name table's slots arrive while MeCab works, and the words' features all at once.
-        prefetchNames(spaceIn(text));
+        // The words' features are asked for all at once.
         const mecab_node_t *const first = mecab_sparse_tonode2(tagger, utf8.data(), utf8.size());
         for (const mecab_node_t *node = first; node; node = node->next)
             __builtin_prefetch(node->feature);
@@ -615,6 +620,7 @@ struct ReadingService::Impl {
     QStringView mecabReading(int begin, int end, bool *single = nullptr, bool *found = nullptr,
                              bool *given = nullptr) const
     {
+        tag();
         int first = -1, last = -1;
         for (int i = 0; i < int(words.size()); ++i) {
             if (words[i].begin == begin)
@@ -641,9 +647,12 @@ struct ReadingService::Impl {
 
     // The reading of one half of a name, text[begin, end), whose candidates in the name dictionary are
     // `list` (null for none): the candidates in that role first, among them the one MeCab agrees with,
-    // else the most frequent; MeCab alone for names the dictionary does not hold.
+    // else the most frequent; MeCab alone for names the dictionary does not hold. A name with a single
+    // candidate is read so without asking MeCab.
     QStringView partReading(int begin, int end, unsigned char role, const Candidates &list) const
     {
+        if (list.first + 1 == list.last)
+            return list.first->reading;
         bool person = false, given = false;
         const QStringView mecab = mecabReading(begin, end, &person, nullptr, &given);
         if (list.empty())
@@ -685,12 +694,17 @@ struct ReadingService::Impl {
         Candidates family, given;
     };
     // MeCab's own division counts too: where its first word is a family name (長谷川|端, not 長谷|川端).
+    // MeCab is asked only when its division would change the choice.
     Division divide(QStringView name) const
     {
         static const int order[] = {2, 1, 3, 4, 5};
-        const int mecabFamilyEnd = !words.empty() && words.front().family ? words.front().end : -1;
-        Division best;
-        int bestScore = 0;
+        struct Option {
+            int at = 0;
+            int score = 0; // without MeCab's word
+            Candidates family, given;
+        };
+        Option options[std::size(order)];
+        int count = 0;
         for (int k : order) {
             if (k >= name.size())
                 continue;
@@ -698,21 +712,39 @@ struct ReadingService::Impl {
             if (family.empty())
                 continue; // the most a division without a known family name scores is 3
             const Candidates given = candidates(name.mid(k));
-            int score = k == mecabFamilyEnd ? 2 : 0;
+            int score = 0;
             if (hasRole(family, Family))
                 score += family.constFirst().roles == Given ? 1 : 3;
             if (hasRole(given, Given))
                 score += 3;
             else if (!given.empty())
                 score += 1;
-            if (score > bestScore) {
-                best = {k, family, given};
-                bestScore = score;
-                if (score == 8) // the most a division scores: no later one can beat it
-                    break;
+            options[count++] = {k, score, family, given};
+        }
+        // The chosen option, or -1 for none, where MeCab's first word is a family name ending at
+        // mecabFamilyEnd (-1: it is none): that division scores 2 more; ties go to the earlier option.
+        const auto choose = [&](int mecabFamilyEnd) {
+            int best = -1, bestScore = 0;
+            for (int i = 0; i < count; ++i) {
+                const int score = options[i].score + (options[i].at == mecabFamilyEnd ? 2 : 0);
+                if (score > bestScore) {
+                    best = i;
+                    bestScore = score;
+                }
+            }
+            return bestScore >= 4 ? best : -1;
+        };
+        int chosen = choose(-1);
+        for (int i = 0; i < count; ++i) {
+            if (choose(options[i].at) != chosen) { // MeCab's word decides
+                tag();
+                chosen = choose(!words.empty() && words.front().family ? words.front().end : -1);
+                break;
             }
         }
-        return bestScore >= 4 ? best : Division{};
+        if (chosen < 0)
+            return {};
+        return {options[chosen].at, options[chosen].family, options[chosen].given};
     }
 
     // Asks for the name table's slots of every part of the name that read() may look up, at once and
@@ -740,6 +772,7 @@ struct ReadingService::Impl {
         out.resize(0);
         int familyEnd = -1;
         const qsizetype space = spaceIn(text);
+        prefetchNames(space);
         if (space > 0 && spaceIn(text, space + 1) < 0) {
             out += partReading(0, int(space), Family);
             familyEnd = int(out.size());
@@ -757,6 +790,7 @@ struct ReadingService::Impl {
             }
             // A given name the dictionary lacks: MeCab's first word, where it is a family name, is the
             // family name.
+            tag();
             if (!words.empty() && words.front().family && words.front().end < text.size()) {
                 const int k = words.front().end;
                 out += partReading(0, k, Family);
@@ -770,6 +804,7 @@ struct ReadingService::Impl {
             }
         }
         // Words: MeCab's readings, a space where the name has one.
+        tag();
         for (const Word &w : words) {
             if (w.begin > 0 && text.at(w.begin - 1) == QLatin1Char(' ') && !out.isEmpty())
                 out += QLatin1Char(' ');
@@ -915,6 +950,7 @@ QString ReadingService::plainReadingOf(const QString &text) const
         return {};
     QMutexLocker lock(&d->mutex);
     d->analyse(text);
+    d->tag();
     QString reading;
     for (const Word &w : d->words) {
         if (w.begin > 0 && d->text.at(w.begin - 1) == QLatin1Char(' ') && !reading.isEmpty())
