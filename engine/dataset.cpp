@@ -132,10 +132,13 @@ struct Dataset::Private {
     };
     QHash<QString, LookupPlan> lookupPlans;
 
-    // Filter and search
+    // Filter and search: the row ids that match the filter text, each with the slot of its values in
+    // matchRows (kept for the first matches only) or -1, so that moving to a match reads nothing more.
     QString filterText;
     bool filtered = false;
-    QSet<qint64> matches;
+    QHash<qint64, int> matches;
+    std::vector<quint64> matchBits; // bit (id mod its size) set for each match: most ids are passed by it
+    detail::Page matchRows;
     bool matchesValid = false;
 
     std::array<Handler, kEventCount> handlers;
@@ -182,6 +185,8 @@ struct Dataset::Private {
             rows.clear();
         matchesValid = false;
         matches.clear();
+        matchBits.clear();
+        matchRows = detail::Page();
         currentRowValid = false;
         rowsStale = false;
     }
@@ -1038,31 +1043,6 @@ void Dataset::setFiltered(bool filtered)
 
 bool Dataset::isFiltered() const { return d->filtered; }
 
-static bool findMatch(Dataset *self, int from, bool forward, const std::function<void(int)> &moveTo,
-                      const std::function<bool(int)> &exists, const std::function<qint64(int)> &idAt,
-                      const QSet<qint64> &matches)
-{
-    Q_UNUSED(self);
-    if (matches.isEmpty())
-        return false;
-    if (forward) {
-        for (int i = qMax(0, from); exists(i); ++i) {
-            if (matches.contains(idAt(i))) {
-                moveTo(i);
-                return true;
-            }
-        }
-    } else {
-        for (int i = from; i >= 0; --i) {
-            if (exists(i) && matches.contains(idAt(i))) {
-                moveTo(i);
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 bool Dataset::findFirst() { return findNextFrom(0, true); }
 
 bool Dataset::findNext()
@@ -1084,12 +1064,17 @@ bool Dataset::findLast()
     return findNextFrom(d->rows.knownIds() - 1, false);
 }
 
+// The bit of a row id among the 2^16 bits that tell ids that may match from ids that do not.
+constexpr size_t kMatchBitWords = 1024;
+static size_t matchBit(qint64 rowId) { return size_t(quint64(rowId) % (kMatchBitWords * 64)); }
+
 bool Dataset::findNextFrom(int from, bool forward)
 {
     checkOpen();
     checkBrowseMode();
     if (!d->matchesValid) {
         d->matches.clear();
+        d->matchRows = detail::Page();
         const FilterSql filter = filterToSql(d->filterText, [this](const QString &name) {
             Field *field = d->find(name);
             if (!field || field->columnIndex() < 0)
@@ -1102,25 +1087,63 @@ bool Dataset::findNextFrom(int from, bool forward)
             where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + QLatin1Char('(')
                      + nameParameters(filter.condition, filter.values, QStringLiteral("bike_s"), params) + QLatin1Char(')');
         }
-        detail::Statement search(d->handle(), QStringLiteral("SELECT %1 FROM %2%3").arg(d->rowidExpr, d->fromClause, where));
+        // The values of the matches are read with their ids, as the view reads them, and the first ones
+        // kept: the records a search moves to are then shown without a read of their own.
+        const detail::ViewQuery &view = d->rows.view();
+        const int columns = view.columns;
+        const QString selected = columns > 0 ? d->rowidExpr + QLatin1String(", ") + view.selectList : d->rowidExpr;
+        detail::Statement search(d->handle(), QStringLiteral("SELECT %1 FROM %2%3").arg(selected, d->fromClause, where));
         search.bindNamed(params);
-        while (search.step())
-            d->matches.insert(search.int64(0));
+        constexpr int kKeptRows = 4096;
+        constexpr qsizetype kKeptBytes = 2 << 20;
+        int kept = 0;
+        while (search.step()) {
+            int slot = -1;
+            if (columns > 0 && kept < kKeptRows && d->matchRows.used < kKeptBytes) {
+                slot = kept++;
+                d->matchRows.storeRow(size_t(slot), columns, search.handle(), 1);
+            }
+            d->matches.insert(search.int64(0), slot);
+        }
+        d->matchBits.assign(kMatchBitWords, 0);
+        for (auto match = d->matches.cbegin(); match != d->matches.cend(); ++match)
+            d->matchBits[matchBit(match.key()) / 64] |= quint64(1) << (matchBit(match.key()) % 64);
         d->matchesValid = true;
     }
-    auto moveTo = [this](int position) {
-        d->run(DatasetEvent::BeforeScroll);
-        d->cur = position;
-        d->currentRowValid = false;
-        d->bof = d->eof = false;
-        d->notifyScroll();
-        d->run(DatasetEvent::AfterScroll);
-    };
-    auto exists = [this](int i) {
-        return d->rows.idExists(i);
-    };
-    auto idAt = [this](int i) { return d->rows.idAt(i); };
-    return findMatch(this, from, forward, moveTo, exists, idAt, d->matches);
+    if (d->matches.isEmpty())
+        return false;
+    // The known ids are walked in place; more are read as the walk passes their end.
+    int found = -1;
+    if (forward) {
+        for (int i = qMax(0, from); found < 0 && d->rows.idExists(i);) {
+            const QVector<qint64> &ids = d->rows.ids();
+            const quint64 *bits = d->matchBits.data();
+            for (const int known = int(ids.size()); i < known; ++i) {
+                const size_t bit = matchBit(ids.at(i));
+                if ((bits[bit / 64] >> (bit % 64) & 1) && d->matches.contains(ids.at(i))) {
+                    found = i;
+                    break;
+                }
+            }
+        }
+    } else {
+        for (int i = from; i >= 0 && found < 0; --i) {
+            if (d->rows.idExists(i) && d->matches.contains(d->rows.idAt(i)))
+                found = i;
+        }
+    }
+    if (found < 0)
+        return false;
+    const int slot = d->matches.value(d->rows.idAt(found), -1);
+    if (slot >= 0)
+        d->rows.offerRow(found, d->matchRows, size_t(slot));
+    d->run(DatasetEvent::BeforeScroll);
+    d->cur = found;
+    d->currentRowValid = false;
+    d->bof = d->eof = false;
+    d->notifyScroll();
+    d->run(DatasetEvent::AfterScroll);
+    return true;
 }
 
 // ---------------------------------------------------------------- editing

@@ -404,9 +404,12 @@ Row RowView::toRow() const
 // Stores the statement's current row (its values from column `first` on) as the row at `index`.
 void RowCache::storeFrom(sqlite3_stmt *statement, int index, int first)
 {
-    const int columns = m_view.columns;
-    Page &page = pageFor(index / m_pageSize);
-    Cell *cells = page.rowCells(size_t(index % m_pageSize), columns);
+    pageFor(index / m_pageSize).storeRow(size_t(index % m_pageSize), m_view.columns, statement, first);
+}
+
+void Page::storeRow(size_t slot, int columns, sqlite3_stmt *statement, int first)
+{
+    Cell *cells = rowCells(slot, columns);
     for (int c = 0; c < columns; ++c) {
         Cell &cell = cells[c];
         const int column = c + first;
@@ -423,14 +426,14 @@ void RowCache::storeFrom(sqlite3_stmt *statement, int index, int first)
             const char *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
             cell.type = Cell::Text;
             cell.length = sqlite3_column_bytes(statement, column);
-            cell.offset = page.store(data, cell.length);
+            cell.offset = store(data, cell.length);
             break;
         }
         case SQLITE_BLOB: {
             const char *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
             cell.type = Cell::Blob;
             cell.length = sqlite3_column_bytes(statement, column);
-            cell.offset = page.store(data, cell.length);
+            cell.offset = store(data, cell.length);
             break;
         }
         default:
@@ -438,7 +441,26 @@ void RowCache::storeFrom(sqlite3_stmt *statement, int index, int first)
             break;
         }
     }
-    page.loaded[size_t(index % m_pageSize)] = true;
+    loaded[slot] = true;
+}
+
+void RowCache::offerRow(int index, const Page &from, size_t slot)
+{
+    const int columns = m_view.columns;
+    if (columns == 0 || index < 0 || index >= m_ids.size() || !from.isLoaded(slot))
+        return;
+    Page &page = pageFor(index / m_pageSize);
+    const size_t at = size_t(index % m_pageSize);
+    if (page.isLoaded(at))
+        return;
+    Cell *cells = page.rowCells(at, columns);
+    const Cell *source = from.cells.data() + slot * size_t(columns);
+    for (int c = 0; c < columns; ++c) {
+        cells[c] = source[c];
+        if (source[c].type == Cell::Text || source[c].type == Cell::Blob)
+            cells[c].offset = page.store(from.bytes.data() + source[c].offset, source[c].length);
+    }
+    page.loaded[at] = true;
 }
 
 bool RowCache::exists(int index)

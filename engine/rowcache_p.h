@@ -59,6 +59,8 @@ struct Page {
     bool isLoaded(size_t slot) const { return slot < loaded.size() && loaded[slot]; }
     // The cells of the row at `slot`, the page grown to hold it (new cells are null).
     Cell *rowCells(size_t slot, int columns);
+    // Stores the statement's current row, its `columns` values from column `first` on, at `slot`.
+    void storeRow(size_t slot, int columns, sqlite3_stmt *statement, int first);
     // Takes over the blocks of another page, empty, keeping their room.
     void reuse(Page &&other);
 };
@@ -151,6 +153,9 @@ public:
     // its position: -1 when the row is not in the view, -2 when the place cannot be told (the ids must be
     // read again). A row that sorts after the known part of an unfinished view is found by reading on.
     int place(qint64 rowId);
+    // Takes the row at `index` from the row at `slot` of another page (of the same columns), unless the
+    // row is held already: values read by another statement of the view spare reading them again.
+    void offerRow(int index, const Page &from, size_t slot);
     // Drops the id at `index` from the view.
     void remove(int index);
     // The row at `index` is read again when next asked for.

@@ -391,6 +391,35 @@ TEST_F(EngineTest, FindNextWalksEveryMatchAndStopsAfterTheLast)
     EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), 407);
 }
 
+// A found record shows its own values: in another order than the row ids, and as stored after a post.
+TEST_F(EngineTest, FindNextShowsTheValuesOfEachMatch)
+{
+    QList<std::tuple<int, QString, QString>> rows;
+    for (int i = 1; i <= 600; ++i)
+        rows.append({i, (i % 100 == 7 ? s("山本") : s("X")) + QString::number(1000 - i), QString()});
+    addCustomers(rows);
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    table->setIndexFieldNames(QStringLiteral("NAME"));
+    table->first();
+    table->setFilter(s("NAME='山本*'"));
+    QStringList found;
+    for (bool ok = table->findFirst(); ok; ok = table->findNext()) {
+        const int id = table->fieldByName(QStringLiteral("ID"))->asInteger();
+        found.append(table->fieldByName(QStringLiteral("NAME"))->asString());
+        EXPECT_EQ(found.last(), s("山本") + QString::number(1000 - id));
+    }
+    EXPECT_EQ(found, (QStringList{s("山本493"), s("山本593"), s("山本693"), s("山本793"), s("山本893"), s("山本993")}));
+
+    ASSERT_TRUE(table->findPrior());
+    table->edit();
+    table->setFieldText(QStringLiteral("MEMO"), s("変更"));
+    table->post();
+    ASSERT_TRUE(table->findNext());
+    ASSERT_TRUE(table->findPrior());
+    EXPECT_EQ(table->fieldByName(QStringLiteral("NAME"))->asString(), s("山本893"));
+    EXPECT_EQ(table->fieldByName(QStringLiteral("MEMO"))->asString(), s("変更"));
+}
+
 TEST_F(EngineTest, DetailFollowsItsMasterAndTakesTheLinkOnInsert)
 {
     addCustomers({{1, s("山田"), QString()}, {2, s("川田"), QString()}, {3, s("森"), QString()}});
