@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "datasource.h"
+#include "field.h"
 
 #include <QWidget>
 
@@ -37,6 +38,7 @@ void FieldDataLink::setDataSource(db::DataSource *source)
 void FieldDataLink::setFieldName(const QString &name)
 {
     m_fieldName = name;
+    m_field = nullptr;
     m_errors.rearm();
     control()->setProperty("dataField", name);
     reload();
@@ -96,7 +98,16 @@ db::Field *FieldDataLink::field() const
     db::Dataset *ds = dataset();
     if (!ds || !ds->isOpen() || m_fieldName.isEmpty())
         return nullptr;
-    return ds->findField(m_fieldName);
+    // Every control asks for its field several times a record: the one found is remembered for its
+    // dataset and name, with the same test of a data field without a column that the dataset makes.
+    if (m_field && m_fieldOf == ds) {
+        if (m_field->kind() == db::FieldKind::Data && m_field->columnIndex() < 0)
+            return nullptr;
+        return m_field;
+    }
+    m_field = ds->findField(m_fieldName);
+    m_fieldOf = m_field ? ds : nullptr;
+    return m_field;
 }
 
 bool FieldDataLink::isEditing() const

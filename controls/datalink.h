@@ -78,6 +78,9 @@ private:
 
     QPointer<db::DataSource> m_source;
     QString m_fieldName;
+    // The field last found by name and its dataset, which keeps its fields as long as it lives.
+    mutable QPointer<QObject> m_fieldOf;
+    mutable db::Field *m_field = nullptr;
     std::function<void()> m_load;
     std::function<void()> m_commit;
     bool m_readOnly = false;

@@ -77,10 +77,14 @@ void DBEdit::updateReadOnly()
 void DBEdit::load()
 {
     const db::Field *f = m_link->field();
-    const QString mask = f ? EditMask(f->editMask()).qtMask() : QString();
-    if (mask != m_mask.qtMask()) {
-        m_mask = f ? EditMask(f->editMask()) : EditMask();
-        setInputMask(m_mask.qtMask());
+    // The mask is made again only when the field's mask changes, not for every record.
+    const QString fieldMask = f ? f->editMask() : QString();
+    if (fieldMask != m_fieldMask) {
+        m_fieldMask = fieldMask;
+        const QString before = m_mask.qtMask();
+        m_mask = f ? EditMask(fieldMask) : EditMask();
+        if (m_mask.qtMask() != before)
+            setInputMask(m_mask.qtMask());
     }
     const QString text = hasFocus() && m_link->isEditing() ? m_link->editText() : m_link->displayText();
     if (text != this->text() || isModified())
@@ -289,8 +293,12 @@ void DBComboBox::load()
 {
     m_loading = true;
     const QString text = m_link->displayText();
-    setCurrentIndex(findText(text, Qt::MatchExactly));
-    setEditText(text);
+    // A record with the same text as the last one leaves the box alone.
+    const int index = findText(text, Qt::MatchExactly);
+    if (index != currentIndex())
+        setCurrentIndex(index);
+    if (text != currentText())
+        setEditText(text);
     m_loading = false;
     m_modified = false;
     lineEdit()->setReadOnly(!m_link->canModify());

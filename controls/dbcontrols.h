@@ -64,6 +64,7 @@ private:
 
     FieldDataLink *m_link;
     EditMask m_mask;
+    QString m_fieldMask; // the field's mask that m_mask was made from
     bool m_selectOnEntry = true;
 };
 

@@ -36,7 +36,21 @@ int charBytes(QChar c)
 
 int byteLength(const QString &text)
 {
-    return encode(text).size();
+    // Most texts hold only one-byte characters: they are counted without the converter.
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const ushort u = text.at(i).unicode();
+        if (u >= 0x80 && !(u >= 0xFF61 && u <= 0xFF9F))
+            break;
+        ++i;
+    }
+    if (i == text.size())
+        return int(i);
+    // Opening a converter costs more than encoding a field's text: one is kept per thread.
+    thread_local QStringEncoder encoder("windows-31j");
+    encoder.resetState();
+    const QByteArray rest = encoder.encode(QStringView(text).mid(i));
+    return int(i + rest.size());
 }
 
 QString cut(const QString &text, int maxBytes)

@@ -8,6 +8,10 @@ TEST(Cp932, RoundTripsJapaneseTextThroughShiftJisBytes)
     const QByteArray bytes = cp932::encode(text);
     EXPECT_EQ(bytes.left(4), QByteArray("\x8c\xda\x8b\x71", 4)); // 顧客
     EXPECT_EQ(cp932::decode(bytes), text);
+    // The byte count is what the encoder writes, one-byte runs before and after other characters too.
+    for (const QString &sample : {QStringLiteral("顧客ﾌﾘｶﾞﾅA"), QStringLiteral("AB顧客"), QStringLiteral("ﾌﾘ 1-2"),
+                                  QStringLiteral("x\u00e9y"), QString()})
+        EXPECT_EQ(cp932::byteLength(sample), cp932::encode(sample).size()) << sample.toStdString();
     EXPECT_EQ(cp932::byteLength(QStringLiteral("顧客ﾌﾘｶﾞﾅA")), 4 + 5 + 1);
 }
 
