@@ -36,9 +36,11 @@ struct Candidate {
     int rank = 0; // position among the names of the same reading: lower is more frequent
 };
 
-// The candidates of one word, in the dictionary's order; none for a word the dictionary lacks.
+// The candidates of one word, in the dictionary's order; none for a word the dictionary lacks. The roles
+// of all of them together and those of the first come with them, for choosing without reading them.
 struct Candidates {
     const Candidate *first = nullptr, *last = nullptr;
+    unsigned char roles = 0, firstRoles = 0;
     const Candidate *begin() const { return first; }
     const Candidate *end() const { return last; }
     const Candidate &constFirst() const { return *first; }
@@ -133,10 +135,11 @@ bool same(QStringView a, QStringView b)
 
 // The name dictionary, looked up by views into the name being read, several times per name. Once loaded
 // it is laid out for lookups: a flat table of slots with open addressing by a 64-bit FNV-1a hash of the
-// characters, each slot holding its word's length, its first four characters and the place of its
-// candidates, the candidates' readings in one block of characters. A lookup of a word the dictionary
-// lacks, the most frequent kind, touches one slot; one it holds touches the candidates too. A longer word
-// keeps its whole text in a candidate before its own ones, which the lookup compares.
+// characters, each slot holding its word's length, its first four characters, the roles of its
+// candidates and their place, the candidates' readings in one block of characters. A lookup of a word of
+// at most four characters touches one slot, and where a name divides is decided from slots alone; the
+// candidates are read for the halves chosen. A longer word keeps its whole text in a candidate before its
+// own ones, which the lookup compares.
 class NameTable {
 public:
     void add(const QString &word, const QString &reading, unsigned char roles, int rank)
@@ -167,13 +170,16 @@ public:
         m_slots.assign(slots, Slot());
         for (const QString *word : m_order) {
             const std::vector<Loaded> &list = m_loading.at(*word);
-            if (list.empty() || list.size() > 0xFFFF || word->isEmpty() || word->size() > 0xFFFF)
+            if (list.empty() || list.size() > 0xFFFF || word->isEmpty() || word->size() > kMaxLength)
                 continue;
             Slot slot;
             slot.key = keyOf(*word);
-            slot.length = quint16(word->size());
+            slot.length = quint8(word->size());
             slot.first = quint32(m_candidates.size());
             slot.count = quint16(list.size());
+            slot.roles = list.front().roles << 2;
+            for (const Loaded &c : list)
+                slot.roles |= c.roles;
             if (word->size() > kKeyLength)
                 m_candidates.push_back({append(*word), 0, 0});
             for (const Loaded &c : list)
@@ -188,19 +194,24 @@ public:
         m_order.clear();
     }
 
-    // Brings the word's slot towards the processor, for a lookup soon after.
+    // Brings the word's slot towards the processor, for a lookup soon after. The empty statement after
+    // the prefetch uses its address: GCC otherwise drops a prefetch whose address a loop computes (the
+    // hash), as it drops code whose result nothing uses.
     void prefetch(QStringView word) const
     {
-        if (!m_slots.empty())
-            __builtin_prefetch(&m_slots[hashOf(word) & (m_slots.size() - 1)]);
+        if (m_slots.empty())
+            return;
+        const Slot *slot = &m_slots[hashOf(word) & (m_slots.size() - 1)];
+        __builtin_prefetch(slot);
+        asm volatile("" : : "r"(slot));
     }
 
     Candidates find(QStringView word) const
     {
-        if (m_slots.empty() || word.isEmpty() || word.size() > 0xFFFF)
+        if (m_slots.empty() || word.isEmpty() || word.size() > kMaxLength)
             return {};
         const quint64 key = keyOf(word);
-        const quint16 length = quint16(word.size());
+        const quint8 length = quint8(word.size());
         for (size_t i = hashOf(word) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             const Slot &slot = m_slots[i];
             if (slot.count == 0)
@@ -210,13 +221,14 @@ public:
             const Candidate *first = m_candidates.data() + slot.first;
             if (length > kKeyLength && !same(first++->reading, word))
                 continue;
-            return {first, first + slot.count};
+            return {first, first + slot.count, quint8(slot.roles & Either), quint8(slot.roles >> 2)};
         }
     }
     qsizetype size() const { return m_size; }
 
 private:
     static constexpr qsizetype kKeyLength = 4;
+    static constexpr qsizetype kMaxLength = 0xFF; // no name is longer
     struct Loaded {
         QString reading;
         unsigned char roles;
@@ -226,7 +238,8 @@ private:
         quint64 key = 0;    // the first four characters, 16 bits each
         quint32 first = 0;  // the candidates in m_candidates (after the whole word, for a longer one)
         quint16 count = 0;  // 0 for an empty slot
-        quint16 length = 0; // the word's length
+        quint8 length = 0;  // the word's length
+        quint8 roles = 0;   // those of all candidates (Role), and above them those of the first
     };
     static quint64 keyOf(QStringView word)
     {
@@ -678,13 +691,7 @@ struct ReadingService::Impl {
         return partReading(begin, end, role, candidates(QStringView(text).mid(begin, end - begin)));
     }
 
-    static bool hasRole(const Candidates &list, unsigned char role)
-    {
-        for (const Candidate &c : list)
-            if (c.roles & role)
-                return true;
-        return false;
-    }
+    static bool hasRole(const Candidates &list, unsigned char role) { return (list.roles & role) != 0; }
 
     // Where a name written without a space divides into family and given name: the division whose
     // halves the name dictionary knows in those roles; two-character family names win ties. Each
@@ -714,7 +721,7 @@ struct ReadingService::Impl {
             const Candidates given = candidates(name.mid(k));
             int score = 0;
             if (hasRole(family, Family))
-                score += family.constFirst().roles == Given ? 1 : 3;
+                score += family.firstRoles == Given ? 1 : 3;
             if (hasRole(given, Given))
                 score += 3;
             else if (!given.empty())
@@ -747,12 +754,12 @@ struct ReadingService::Impl {
         return {options[chosen].at, options[chosen].family, options[chosen].given};
     }
 
-    // Asks for the name table's slots of every part of the name that read() may look up, at once and
-    // ahead: the lookups then need not wait for memory one after the other.
-    void prefetchNames(qsizetype space) const
+    // Asks for the name table's slots of every part of the name (words separated by single spaces, the
+    // first at `space`) that read() may look up, at once and ahead: the lookups then need not wait for
+    // memory one after the other.
+    void prefetchNames(QStringView name, qsizetype space) const
     {
         const auto prefetch = [this](QStringView word) { names.prefetch(word); };
-        const QStringView name(text);
         if (space > 0) {
             prefetch(name.left(space));
             prefetch(name.mid(space + 1));
@@ -772,7 +779,7 @@ struct ReadingService::Impl {
         out.resize(0);
         int familyEnd = -1;
         const qsizetype space = spaceIn(text);
-        prefetchNames(space);
+        prefetchNames(text, space);
         if (space > 0 && spaceIn(text, space + 1) < 0) {
             out += partReading(0, int(space), Family);
             familyEnd = int(out.size());
@@ -932,6 +939,36 @@ bool ReadingService::appendUtf8ReadingOf(std::string_view name, std::string &out
     }
     out.resize(size_t(p - begin));
     return true;
+}
+
+void ReadingService::prefetchUtf8(std::string_view name) const
+{
+    // The name as analyseUtf8 puts it, for a short one; longer ones are not read from the name dictionary.
+    constexpr size_t kLongest = 48;
+    if (!d->available() || name.size() > kLongest)
+        return;
+    char16_t text[kLongest];
+    char16_t *t = text;
+    bool blank = false;
+    const auto *p = reinterpret_cast<const unsigned char *>(name.data());
+    const auto *e = p + name.size();
+    while (p < e) {
+        char32_t u;
+        const int length = decodeUtf8(p, e, u);
+        p += length == 0 ? 1 : length;
+        if (length == 0)
+            continue;
+        if (u == ' ' || u == '\t' || u == 0x3000) {
+            blank = true;
+            continue;
+        }
+        if (blank && t != text)
+            *t++ = u' ';
+        blank = false;
+        t = putUtf16(t, u);
+    }
+    const QStringView view(text, t - text);
+    d->prefetchNames(view, spaceIn(view));
 }
 
 QString ReadingService::familyReadingOf(const QString &name) const

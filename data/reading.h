@@ -49,6 +49,9 @@ public:
     // The same for a name in UTF-8, appended to `out` in UTF-8, uncut: false when there is none. For filling
     // many records, where the names come from the database and the readings go back to it.
     bool appendUtf8ReadingOf(std::string_view name, std::string &out) const;
+    // Brings what reading the name in UTF-8 will look up towards the processor: called for the next name
+    // while one is read, it spares the reading of the next the wait for memory. Changes nothing.
+    void prefetchUtf8(std::string_view name) const;
     // The reading of the family name alone, as readingOf reads it within the whole name (for measuring).
     QString familyReadingOf(const QString &name) const;
     // The reading of ordinary text by MeCab alone, without the name dictionary (half-width katakana).

@@ -23,8 +23,9 @@ ReadingFillResult fillEmptyReadings(db::Database &database, const ReadingService
         ++done;
         return readings.appendUtf8ReadingOf(name, kana);
     };
-    result.customers = customers.fill(reading);
-    result.family = family.fill(reading);
+    const db::EmptyFieldFiller::LookAhead next = [&](std::string_view name) { readings.prefetchUtf8(name); };
+    result.customers = customers.fill(reading, next);
+    result.family = family.fill(reading, next);
     transaction.commit();
     if (progress)
         progress(count, count);

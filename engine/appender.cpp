@@ -214,7 +214,7 @@ struct EmptyFieldFiller::Private {
     }
 
     // Computes the chunk's values; false when none of them has one.
-    bool computeChunk(const Compute &compute)
+    bool computeChunk(const Compute &compute, const LookAhead &lookAhead)
     {
         values.clear();
         valueEnds.clear();
@@ -222,6 +222,8 @@ struct EmptyFieldFiller::Private {
         bool any = false;
         for (size_t i = 0; i < rowids.size(); ++i) {
             const size_t begin = i == 0 ? 0 : sourceEnds[i - 1];
+            if (lookAhead && i + 1 < rowids.size())
+                lookAhead(std::string_view(sources.data() + sourceEnds[i], sourceEnds[i + 1] - sourceEnds[i]));
             value.clear();
             if (compute(std::string_view(sources.data() + begin, sourceEnds[i] - begin), value) && !value.empty()) {
                 // No UTF-8 text is shorter than its code page 932 bytes: only a longer one may need a cut.
@@ -295,7 +297,7 @@ int EmptyFieldFiller::count()
     return count.step() ? int(count.int64(0)) : 0;
 }
 
-int EmptyFieldFiller::fill(const Compute &compute)
+int EmptyFieldFiller::fill(const Compute &compute, const LookAhead &lookAhead)
 {
     sqlite3 *connection = d->database->handle();
     static const char name[] = "bike_fill";
@@ -309,7 +311,7 @@ int EmptyFieldFiller::fill(const Compute &compute)
     try {
         for (sqlite3_int64 after = std::numeric_limits<sqlite3_int64>::min(); d->readChunk(after);
              after = d->rowids.back()) {
-            if (!d->computeChunk(compute))
+            if (!d->computeChunk(compute, lookAhead))
                 continue;
             d->next = 0;
             // Fresh: a kept statement would outlive the function it calls.

@@ -104,9 +104,12 @@ private:
 //   whole character.
 // - An exception from compute ends fill(), which then has changed no record, and is thrown on.
 // - fill() returns the number of records filled; the open datasets of the table then read their rows again.
+// - lookAhead, where given, gets the source of the next record before compute gets the current one, so
+//   that the computation may ask for what it will need of memory while it works.
 class EmptyFieldFiller {
 public:
     using Compute = std::function<bool(std::string_view source, std::string &value)>;
+    using LookAhead = std::function<void(std::string_view source)>;
 
     EmptyFieldFiller(Database &database, const QString &tableName, const QString &fieldName,
                      const QString &sourceName);
@@ -115,7 +118,7 @@ public:
     EmptyFieldFiller &operator=(const EmptyFieldFiller &) = delete;
 
     int count();
-    int fill(const Compute &compute);
+    int fill(const Compute &compute, const LookAhead &lookAhead = {});
 
 private:
     struct Private;

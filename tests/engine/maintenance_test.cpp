@@ -148,7 +148,15 @@ TEST_F(EngineTest, EmptyFieldFillerFillsOnlyEmptyFieldsInTheCallersTransaction)
         EXPECT_EQ(filler.count(), 5);
         // A field given a value after the count keeps it.
         database.execute(s("UPDATE KOKYAKU SET KANA = 'ﾊﾔｼ' WHERE ID = 7"));
-        EXPECT_EQ(filler.fill(compute), 3);
+        // The look-ahead is told each source but the first before compute gets it.
+        std::vector<std::string> computed, told;
+        const auto recording = [&](std::string_view name, std::string &value) {
+            computed.emplace_back(name);
+            return compute(name, value);
+        };
+        EXPECT_EQ(filler.fill(recording, [&](std::string_view name) { told.emplace_back(name); }), 3);
+        ASSERT_EQ(computed.size(), 4u);
+        EXPECT_EQ(told, std::vector<std::string>(computed.begin() + 1, computed.end()));
         EXPECT_THROW(EmptyFieldFiller(database, QStringLiteral("KOKYAKU"), QStringLiteral("NONE"), QStringLiteral("NAME")),
                      FieldNotFoundError);
         transaction.commit();
