@@ -287,22 +287,28 @@ struct Word {
 struct Features {
     std::string_view kind, nameKind, reading;
 };
+// One pass over the bytes: the fields are short, where a call per field costs more than it saves.
 Features featuresOf(const char *feature)
 {
     Features f;
     const char *start = feature;
-    for (int field = 0; field <= 7; ++field) {
-        const char *comma = std::strchr(start, ','); // the library's search: many bytes at a time
-        const std::string_view value(start, comma ? size_t(comma - start) : std::strlen(start));
-        if (field == 2)
+    int field = 0;
+    for (const char *p = feature;; ++p) {
+        if (*p != ',' && *p != '\0')
+            continue;
+        const std::string_view value(start, size_t(p - start));
+        if (field == 2) {
             f.kind = value;
-        else if (field == 3)
+        } else if (field == 3) {
             f.nameKind = value;
-        else if (field == 7)
+        } else if (field == 7) {
             f.reading = value;
-        if (!comma)
             break;
-        start = comma + 1;
+        }
+        if (*p == '\0')
+            break;
+        ++field;
+        start = p + 1;
     }
     return f;
 }
