@@ -1,6 +1,6 @@
 // Readings for 100,000 names, beside the mecab command on the same names:
 //   Fill_Ours      the empty readings of 100,000 customers filled in one transaction, as the tools
-//                  command does it (one UPDATE per table that reads each name as SQLite writes the record)
+//                  command does it (the records read, their readings computed and stored a chunk at a time)
 //   Read_Ours      the readings of the same names without the database
 //   Mecab_Library  MeCab's library alone in this process on the same names (the floor of the two above)
 //   Mecab_Command  `mecab` with the IPA dictionary over a file of the same names, one a line
