@@ -8,6 +8,7 @@
 #include "datasource.h"
 #include "field.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QContextMenuEvent>
@@ -18,6 +19,8 @@
 #include <QPainter>
 #include <QApplication>
 #include <QStyledItemDelegate>
+
+#include <utility>
 
 namespace {
 
@@ -483,12 +486,27 @@ void DBGrid::followDataset()
         return;
     m_following = true;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    scrollTo(index);
+    if (!m_showPending)
+        scrollTo(index);
     m_following = false;
 }
 
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    // A current cell that follows the dataset, or moves because rows came or went, is shown when control
+    // is back in the event loop: the view's own reaction lays the whole view out to scroll to it and to
+    // repaint both cells, for every record the dataset passes, while the moves before one paint need it
+    // once (a family grid following its customer through the records). An open editor and the
+    // accessibility tools get the view's reaction at once.
+    if ((m_following || m_model->isChangingRows()) && !m_editor && !QAccessible::isActive()) {
+        setAttribute(Qt::WA_InputMethodEnabled, current.isValid() && current.flags().testFlag(Qt::ItemIsEditable));
+        if (!m_showPending) {
+            m_showPending = true;
+            m_leftCell = previous.isValid() ? QPoint(previous.column(), previous.row()) : QPoint(-1, -1);
+            QMetaObject::invokeMethod(this, &DBGrid::showCurrent, Qt::QueuedConnection);
+        }
+        return;
+    }
     QTableView::currentChanged(current, previous);
     if (m_following || !current.isValid() || m_model->isChangingRows())
         return;
@@ -517,6 +535,31 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
         Q_EMIT columnEnter(column);
     }
     viewport()->update();
+}
+
+void DBGrid::showCurrent()
+{
+    if (!std::exchange(m_showPending, false))
+        return;
+    if (!isVisible()) {
+        m_scrollOnShow = true;
+        return;
+    }
+    const QModelIndex left = m_model->index(m_leftCell.y(), m_leftCell.x());
+    if (left.isValid())
+        update(left);
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        scrollTo(current);
+        update(current);
+    }
+}
+
+void DBGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    if (std::exchange(m_scrollOnShow, false) && currentIndex().isValid())
+        scrollTo(currentIndex());
 }
 
 bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

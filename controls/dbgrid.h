@@ -86,6 +86,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     // A new cell editor exists (TDBGridKana watches it).
     virtual void editorCreated(QWidget *editor);
@@ -94,6 +95,8 @@ private:
     friend class DBGridDelegate;
 
     void followDataset();
+    // Scrolls to the current cell and repaints it and the one left, once for the moves made meanwhile.
+    void showCurrent();
     void editorDestroyed();
     void applyColumnWidths();
     int textWidth(const QString &text) const; // measured once per font
@@ -110,6 +113,9 @@ private:
     DatasetModel *m_model;
     QPointer<db::DataSource> m_source;
     bool m_following = false;
+    bool m_showPending = false;  // showCurrent() is on its way
+    bool m_scrollOnShow = false; // the current cell moved while the grid was hidden
+    QPoint m_leftCell{-1, -1};   // the cell that was current before the moves showCurrent() shows (column, row)
     int m_selectedColumn = 0;
     int m_editorColumn = -1;
     QPointer<QWidget> m_editor;

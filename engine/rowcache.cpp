@@ -143,18 +143,36 @@ void RowCache::prepareReading()
 Statement &RowCache::readerFor(bool withRows)
 {
     const bool fromStart = m_ids.isEmpty() && m_lastKey.isEmpty();
+    bool hasNull = false;
+    for (const QVariant &value : std::as_const(m_lastKey))
+        hasNull = hasNull || value.isNull();
+    const int kind = fromStart ? 0 : (m_byOffset ? 2 : (hasNull ? 3 : 1));
+    Statement &statement = withRows ? m_rowReader[kind] : m_idReader[kind];
+    // A statement once prepared is read again with new values (a detail following its master reads
+    // through the same one each time); only the statement after a key with nulls is spelt out anew.
+    if (!statement.isValid() || kind == 3)
+        statement = Statement(handle(), readerText(withRows, kind));
+    QVariantMap params = m_view.whereParams;
+    for (int i = 0; i < m_lastKey.size(); ++i)
+        params.insert(QStringLiteral("bike_k%1").arg(i), m_lastKey.at(i));
+    if (kind == 2)
+        params.insert(QStringLiteral("bike_o"), m_ids.size());
+    statement.reset();
+    statement.bindNamed(params);
+    return statement;
+}
+
+QString RowCache::readerText(bool withRows, int kind) const
+{
     QStringList selected{m_view.rowidExpr};
     selected += m_keyColumns;
     if (withRows)
         selected.append(m_view.selectList);
     QString condition;
-    bool hasNull = false;
-    for (const QVariant &value : std::as_const(m_lastKey))
-        hasNull = hasNull || value.isNull();
-    if (!fromStart && !m_byOffset) {
+    if (kind == 1 || kind == 3) {
         QStringList keys = m_keyColumns;
         keys.append(m_view.rowidExpr);
-        if (!hasNull) {
+        if (kind == 1) {
             QStringList marks;
             for (int i = 0; i < keys.size(); ++i)
                 marks.append(QStringLiteral(":bike_k%1").arg(i));
@@ -173,26 +191,13 @@ Statement &RowCache::readerFor(bool withRows)
             condition = alternatives.join(QLatin1String(" OR "));
         }
     }
-    const int kind = fromStart ? 0 : (m_byOffset ? 2 : (hasNull ? 3 : 1));
-    Statement &statement = withRows ? m_rowReader[kind] : m_idReader[kind];
-    if (!statement.isValid() || kind == 3) {
-        QString where = m_view.whereClause;
-        if (!condition.isEmpty())
-            where = (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QLatin1String(" AND ")) + QLatin1Char('(')
-                    + condition + QLatin1Char(')');
-        statement = Statement(handle(), QStringLiteral("SELECT %1 FROM %2%3%4%5")
-                                            .arg(selected.join(QLatin1String(", ")), m_view.fromClause, where,
-                                                 m_view.orderClause,
-                                                 kind == 2 ? QStringLiteral(" LIMIT -1 OFFSET :bike_o") : QString()));
-    }
-    QVariantMap params = m_view.whereParams;
-    for (int i = 0; i < m_lastKey.size(); ++i)
-        params.insert(QStringLiteral("bike_k%1").arg(i), m_lastKey.at(i));
-    if (kind == 2)
-        params.insert(QStringLiteral("bike_o"), m_ids.size());
-    statement.reset();
-    statement.bindNamed(params);
-    return statement;
+    QString where = m_view.whereClause;
+    if (!condition.isEmpty())
+        where = (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QLatin1String(" AND ")) + QLatin1Char('(')
+                + condition + QLatin1Char(')');
+    return QStringLiteral("SELECT %1 FROM %2%3%4%5")
+        .arg(selected.join(QLatin1String(", ")), m_view.fromClause, where, m_view.orderClause,
+             kind == 2 ? QStringLiteral(" LIMIT -1 OFFSET :bike_o") : QString());
 }
 
 // Reads the view's ids up to index `upTo` (or to the end when upTo < 0). The rows of page `loadPage` are
@@ -287,7 +292,7 @@ Page &RowCache::pageFor(int page)
         } else {
             fresh.reuse(std::move(m_spare));
         }
-        it = m_pages.insert(page, std::move(fresh));
+        it = m_pages.emplace(page, std::move(fresh));
     }
     it->lastUse = ++m_useCounter;
     m_lastPage = &*it;

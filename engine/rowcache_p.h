@@ -172,6 +172,9 @@ private:
     sqlite3 *handle() const { return m_connection(); }
     void prepareReading();
     Statement &readerFor(bool withRows);
+    // The text of the reader of that kind (0 from the start, 1 after a key, 2 after a count of rows,
+    // 3 after a key with nulls).
+    QString readerText(bool withRows, int kind) const;
     void fetchIds(int upTo, int loadPage);
     void read(bool withRows, int upTo, int loadPage);
     void finish();

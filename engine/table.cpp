@@ -6,6 +6,8 @@
 #include "sqldialect.h"
 #include "sqlite_p.h"
 
+#include <QScopedValueRollback>
+
 namespace db {
 
 struct Table::Private {
@@ -21,6 +23,13 @@ struct Table::Private {
     QStringList linkParamNames;
     QList<QMetaObject::Connection> connections;
     std::optional<QVariantList> lastMasterValues; // those the view was read with
+    // The master's values that the detail is following to just now: the link condition binds them
+    // instead of reading them from the master a second time.
+    const std::optional<QVariantList> *followingValues = nullptr;
+    // The master's link fields, found by name once per master dataset (a dataset keeps its fields
+    // for as long as it lives).
+    mutable QPointer<Dataset> linkFieldsOf;
+    mutable QList<const Field *> linkFields;
     // The master's values of the link fields; none while it shows no record (closed, empty, inserting
     // unless the detail follows a new master record) or one of them is null: the detail is empty then.
     std::optional<QVariantList> masterValues() const
@@ -31,10 +40,17 @@ struct Table::Private {
         const bool inserting = ds->state() == DatasetState::Insert;
         if (inserting ? !followsNewMasterRecord : ds->isEmpty())
             return std::nullopt;
+        if (linkFieldsOf != ds) {
+            linkFieldsOf = nullptr;
+            linkFields.clear();
+            for (int i = 0; i < masterFields.size() && i < detailFields.size(); ++i)
+                linkFields.append(ds->fieldByName(masterFields.at(i).trimmed()));
+            linkFieldsOf = ds;
+        }
         QVariantList values;
-        for (int i = 0; i < masterFields.size() && i < detailFields.size(); ++i) {
+        values.reserve(linkFields.size());
+        for (const Field *field : std::as_const(linkFields)) {
             // The stored values; a new record has only those written into it.
-            const Field *field = ds->fieldByName(masterFields.at(i).trimmed());
             QVariant value = inserting ? field->value() : field->oldValue();
             if (value.isNull())
                 return std::nullopt;
@@ -233,6 +249,7 @@ void Table::setMasterSource(DataSource *master, const QString &masterFields, con
     t->master = master;
     t->masterFields = masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     t->detailFields = detailFields.isEmpty() ? t->masterFields : detailFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    t->linkFieldsOf = nullptr;
     QStringList parts;
     t->linkParamNames.clear();
     for (int i = 0; i < t->masterFields.size() && i < t->detailFields.size(); ++i) {
@@ -249,7 +266,10 @@ void Table::setMasterSource(DataSource *master, const QString &masterFields, con
             const std::optional<QVariantList> values = t->masterValues();
             if (t->linkKnown && values == t->lastMasterValues)
                 return;
-            masterChanged(false);
+            {
+                const QScopedValueRollback<const std::optional<QVariantList> *> following(t->followingValues, &values);
+                masterChanged(false);
+            }
             // The detail now shows these values' records: later events that leave them unchanged keep
             // the detail's row, also when the link was set on an open table through the quick rebind.
             t->lastMasterValues = values;
@@ -303,7 +323,7 @@ QString Table::linkCondition(QVariantMap *params) const
     if (!t->master)
         return {};
     // Without a record to follow the detail is empty.
-    const std::optional<QVariantList> values = t->masterValues();
+    const std::optional<QVariantList> values = t->followingValues ? *t->followingValues : t->masterValues();
     if (!values)
         return QStringLiteral("0");
     for (int i = 0; params && i < values->size(); ++i)
