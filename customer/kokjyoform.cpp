@@ -35,6 +35,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const QString kKokJyoForm = QStringLiteral("KokJyoForm");
@@ -112,10 +114,30 @@ void KokJyoForm::setUpGrids()
     customers->setRowBackgrounds(infoBackground, Qt::white);
     customers->setDataSource(m_module.KokyakuDataSource());
 
+    ui->Splitter1->setStretchFactor(0, 3);
+    ui->Splitter1->setStretchFactor(1, 1);
+}
+
+// The selection and family grids stay hidden until the user asks for them: each is given its columns
+// and data source when it is first needed, so that opening the browser sets up only what it shows.
+void KokJyoForm::setUpSelectionGrid() const
+{
+    if (std::exchange(m_selectionGridReady, true))
+        return;
+    const QColor infoBackground = QApplication::palette().color(QPalette::ToolTipBase);
     ui->DBGrid1->setSelectedCellColors(Qt::white, QColor(0x00, 0x00, 0x80));
     ui->DBGrid1->setRowBackgrounds(infoBackground, Qt::white);
     ui->DBGrid1->setDataSource(m_module.KokJyoDataSource());
+}
 
+void KokJyoForm::setUpFamilyGrid() const
+{
+    if (std::exchange(m_familyGridReady, true))
+        return;
+    const QColor infoBackground = QApplication::palette().color(QPalette::ToolTipBase);
+    auto column = [](const char *field, const char *title, InputMode mode, bool readOnly = false) {
+        return DBGridColumn{QString::fromLatin1(field), QString::fromUtf8(title), {}, readOnly, mode, 0};
+    };
     TDBGridKana *family = ui->DBGrid2;
     DBGridColumn relation = column("ZOKUGARA", "続柄", InputMode::Hiragana);
     relation.pickList = familygrid::relations();
@@ -131,9 +153,6 @@ void KokJyoForm::setUpGrids()
     family->setRowBackgrounds(infoBackground, Qt::white);
     family->setDataSource(m_module.KazokuDataSource());
     family->horizontalHeader()->setStretchLastSection(true);
-
-    ui->Splitter1->setStretchFactor(0, 3);
-    ui->Splitter1->setStretchFactor(1, 1);
 }
 
 void KokJyoForm::setUpMenus()
@@ -257,8 +276,8 @@ DBGrid *KokJyoForm::grid(Grid which) const
 {
     switch (which) {
     case Grid::Customer: return ui->DBGrid3;
-    case Grid::Selection: return ui->DBGrid1;
-    case Grid::Family: return ui->DBGrid2;
+    case Grid::Selection: setUpSelectionGrid(); return ui->DBGrid1;
+    case Grid::Family: setUpFamilyGrid(); return ui->DBGrid2;
     }
     return ui->DBGrid3;
 }
@@ -482,6 +501,7 @@ void KokJyoForm::showFamily(bool show)
         // The family of the customer the user sees: the selected row while a selection is shown.
         family->setMasterSource(isSelectionShown() ? m_module.KokJyoDataSource() : m_module.KokyakuDataSource(),
                                 QStringLiteral("ID"));
+        setUpFamilyGrid();
         ui->DBGrid2->show();
         ui->PopKazokuItem->setText(QStringLiteral("家族ﾃﾞｰﾀを非表示(&K)"));
     } else {
@@ -647,6 +667,7 @@ void KokJyoForm::showSelection(const QString &title)
 {
     setWindowTitle(title);
     ui->DBGrid3->hide();
+    setUpSelectionGrid();
     ui->DBGrid1->show();
     DBGrid1Enter();
     if (isFamilyShown())
@@ -672,7 +693,7 @@ void KokJyoForm::hideFamily()
 
 DBGrid *KokJyoForm::selectionGrid() const
 {
-    return ui->DBGrid1;
+    return grid(Grid::Selection);
 }
 
 // ---------------------------------------------------------------------------------- print, help

@@ -82,6 +82,8 @@ protected:
 
 private:
     void setUpGrids();
+    void setUpSelectionGrid() const;
+    void setUpFamilyGrid() const;
     void setUpMenus();
     void setUpHints();
     void wireHandlers();
@@ -143,5 +145,7 @@ private:
     bool m_skip = false;
     bool m_predefinedOpen = false;
     bool m_flagsOpen = false;
+    mutable bool m_selectionGridReady = false;
+    mutable bool m_familyGridReady = false;
     QMetaObject::Connection m_focusWatch;
 };
