@@ -246,6 +246,39 @@ TEST_F(DatasetModelTest, AMoveSignalsOnlyTheRecordLeftAndTheRecordReached)
     EXPECT_EQ(model.headerData(4, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("▶"));
 }
 
+// The grid's current cell follows each move of its dataset at once; scrolling to it waits until control is
+// back in the event loop, where the moves made meanwhile are shown once, and a hidden grid scrolls when shown.
+TEST_F(DatasetModelTest, AGridScrollsToTheRecordItsDatasetMovedTo)
+{
+    for (int id = 1; id <= 200; ++id)
+        addCustomer(id, QStringLiteral("ｱ%1").arg(id));
+    customers.refresh();
+    DBGrid grid;
+    grid.setColumns({{QStringLiteral("NAME"), QStringLiteral("氏名"), {}}});
+    grid.setDataSource(&source);
+    grid.resize(300, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const auto shown = [&](int row) {
+        return grid.viewport()->rect().contains(grid.visualRect(grid.model()->index(row, 0)).center());
+    };
+    ASSERT_TRUE(shown(0));
+    for (int step = 0; step < 120; ++step)
+        customers.next();
+    EXPECT_EQ(grid.currentIndex().row(), 120);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown(120));
+    EXPECT_FALSE(shown(0));
+
+    grid.hide();
+    customers.first();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    grid.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown(0));
+}
+
 // A grid of its own columns over a detail: the rows come and go as the master moves, without a reset of
 // the model, and the grid follows without moving the detail itself.
 TEST_F(DatasetModelTest, AFamilyGridFollowsItsCustomerRowByRow)
