@@ -20,6 +20,7 @@
 #include "table.h"
 
 #include <QAbstractItemView>
+#include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScopeGuard>
@@ -328,7 +329,9 @@ void BikeRegistForm::setUpPage(bool activation)
         if (activation && !hoken->isOpen())
             hoken->open();
     }
-    ui->DBNavigator1->setDataSource(p.source);
+    // The navigator follows its source by itself: it is bound again only for another page's table.
+    if (ui->DBNavigator1->dataSource() != p.source)
+        ui->DBNavigator1->setDataSource(p.source);
     m_kit->showCount(*p.table);
     ui->HokenPanel->setVisible(p.insurance);
     p.firstField->setFocus(Qt::OtherFocusReason);
@@ -440,7 +443,9 @@ void BikeRegistForm::DBNavigator1Click(DBNavigator::Button button)
 
 bool BikeRegistForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn) {
+    // The focus that comes back when the maker list closes is no entry into the box: dropping the list
+    // again then would keep it open for good.
+    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
         if (auto *combo = qobject_cast<DBComboBox *>(watched))
             runGuarded([&] { MakerComboBoxEnter(combo); });
     }

@@ -4,6 +4,7 @@
 #include "dbnavigator.h"
 #include "registry.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QInputMethodEvent>
@@ -266,6 +267,27 @@ TEST_F(BikeRegistFormTest, MakerListsFollowTheGoodsCategoryAndAreRebuiltAfterAMa
     auto *bigMakers = child<QComboBox>("BigBikeComboBox");
     focusOn(bigMakers);
     EXPECT_EQ(items(bigMakers), (QStringList{"ホンダ", "ヤマハ", "スズキ", "その他"}));
+}
+
+TEST_F(BikeRegistFormTest, TheMakerListDropsOnEntryWhileEditingAndStaysClosedOnceAMakerIsChosen)
+{
+    addCustomers(1);
+    for (const char *maker : {"ホンダ", "ヤマハ"})
+        sql(QStringLiteral("INSERT INTO MAKER (MAKER, AGN_GOODS) VALUES (:M, 'バイク')"), {{"M", QString::fromUtf8(maker)}});
+    module().MakerTable()->refresh();
+    showCard(windows::VehiclePage::Gen);
+    appendVehicle(module().BikeTable(), 1);
+    auto *makers = child<QComboBox>("BikeComboBox");
+    focusOn(makers);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return makers->view()->isVisible(); }, 2000));
+    QTest::keyClick(makers->view(), Qt::Key_Down);
+    QTest::keyClick(makers->view(), Qt::Key_Return);
+    // The focus coming back from the closed list does not drop it again.
+    QTest::qWait(100);
+    EXPECT_FALSE(makers->view()->isVisible());
+    EXPECT_EQ(makers->currentText(), QStringLiteral("ヤマハ"));
+    EXPECT_EQ(focused(), makers);
+    module().BikeTable()->cancel();
 }
 
 TEST_F(BikeRegistFormTest, TheShopsDataComesFromTheRegistryAndAMissingValueIsEmpty)
