@@ -510,7 +510,12 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     QTableView::currentChanged(current, previous);
     if (m_following || !current.isValid() || m_model->isChangingRows())
         return;
+    const int column = current.column();
+    const int before = m_selectedColumn;
     if (current.row() != m_model->currentRow()) {
+        // The grid follows the dataset's move into the column chosen together with the row, not back
+        // into the one it leaves.
+        m_selectedColumn = column;
         const int target = current.row();
         const bool moved = runGuarded([this, target] {
             db::Dataset *ds = dataset();
@@ -523,13 +528,12 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
                 ds->setRecNo(recNo);
         });
         if (!moved) {
+            m_selectedColumn = before;
             followDataset();
             return;
         }
     }
-    const int column = current.column();
-    if (column != m_selectedColumn) {
-        const int before = m_selectedColumn;
+    if (column != before) {
         m_selectedColumn = column;
         Q_EMIT columnExit(before);
         Q_EMIT columnEnter(column);

@@ -342,6 +342,13 @@ TEST_F(DataAwareTest, GridFollowsTheDatasetAndEditsTheCurrentRow)
     grid->setCurrentIndex(model->index(1, 1));
     EXPECT_EQ(customers.recNo(), 2);
     EXPECT_EQ(grid->selectedFieldName(), QStringLiteral("NAME"));
+    // The cell chosen with another row and column is the current one, and a move keeps its column.
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 1));
+    for (const auto &[key, row] : {std::pair{Qt::Key_Down, 2}, std::pair{Qt::Key_Up, 1}}) {
+        QTest::keyClick(grid, key);
+        EXPECT_EQ(grid->currentIndex(), model->index(row, 1));
+        EXPECT_EQ(grid->selectedIndex(), 1);
+    }
 
     // Not editing: F2 and typing open no editor.
     grid->setFocus();
