@@ -35,8 +35,6 @@
 #include <QMenu>
 #include <QTimer>
 
-#include <utility>
-
 namespace {
 
 const QString kKokJyoForm = QStringLiteral("KokJyoForm");
@@ -70,8 +68,6 @@ KokJyoForm::KokJyoForm(BikeModule &module, QWidget *parent)
     setUpMenus();
     setUpHints();
     wireHandlers();
-    ui->DBGrid1->hide();
-    ui->DBGrid2->hide();
     ui->DBNavigator1->setDataSource(module.KokyakuDataSource());
     m_placement = std::make_unique<RegistryPlacement>(kPlacement);
     m_placement->restore(this);
@@ -115,30 +111,40 @@ void KokJyoForm::setUpGrids()
     customers->setDataSource(m_module.KokyakuDataSource());
 
     ui->Splitter1->setStretchFactor(0, 3);
-    ui->Splitter1->setStretchFactor(1, 1);
 }
 
-// The selection and family grids stay hidden until the user asks for them: each is given its columns
-// and data source when it is first needed, so that opening the browser sets up only what it shows.
+// The selection and family grids stay away until the user asks for them: each is made, given its
+// columns and data source and wired when it is first needed, so that opening the browser builds only
+// what it shows.
 void KokJyoForm::setUpSelectionGrid() const
 {
-    if (std::exchange(m_selectionGridReady, true))
+    if (m_selectionGrid)
         return;
     const QColor infoBackground = QApplication::palette().color(QPalette::ToolTipBase);
-    ui->DBGrid1->setSelectedCellColors(Qt::white, QColor(0x00, 0x00, 0x80));
-    ui->DBGrid1->setRowBackgrounds(infoBackground, Qt::white);
-    ui->DBGrid1->setDataSource(m_module.KokJyoDataSource());
+    auto *selection = new DBGrid(ui->GridPanel);
+    selection->setObjectName(QStringLiteral("DBGrid1"));
+    selection->hide();
+    ui->GridLayout->addWidget(selection);
+    selection->setSelectedCellColors(Qt::white, QColor(0x00, 0x00, 0x80));
+    selection->setRowBackgrounds(infoBackground, Qt::white);
+    selection->setDataSource(m_module.KokJyoDataSource());
+    selection->setPopupMenu(m_popup);
+    m_selectionGrid = selection;
 }
 
 void KokJyoForm::setUpFamilyGrid() const
 {
-    if (std::exchange(m_familyGridReady, true))
+    if (m_familyGrid)
         return;
     const QColor infoBackground = QApplication::palette().color(QPalette::ToolTipBase);
     auto column = [](const char *field, const char *title, InputMode mode, bool readOnly = false) {
         return DBGridColumn{QString::fromLatin1(field), QString::fromUtf8(title), {}, readOnly, mode, 0};
     };
-    TDBGridKana *family = ui->DBGrid2;
+    auto *family = new TDBGridKana;
+    family->setObjectName(QStringLiteral("DBGrid2"));
+    family->hide();
+    ui->Splitter1->addWidget(family);
+    ui->Splitter1->setStretchFactor(1, 1);
     DBGridColumn relation = column("ZOKUGARA", "続柄", InputMode::Hiragana);
     relation.pickList = familygrid::relations();
     family->setColumns({
@@ -153,6 +159,11 @@ void KokJyoForm::setUpFamilyGrid() const
     family->setRowBackgrounds(infoBackground, Qt::white);
     family->setDataSource(m_module.KazokuDataSource());
     family->horizontalHeader()->setStretchLastSection(true);
+    auto *self = const_cast<KokJyoForm *>(this);
+    connect(family, &DBGrid::columnEnter, self, [self](int column) { self->DBGrid2ColEnter(column); });
+    connect(family, &TDBGridKana::OnCompositionStr, self,
+            [self](QObject *, const QString &value) { runGuarded([&] { self->DBGrid2CompositionStr(value); }); });
+    m_familyGrid = family;
 }
 
 void KokJyoForm::setUpMenus()
@@ -173,7 +184,6 @@ void KokJyoForm::setUpMenus()
     m_popup->addSeparator();
     m_popup->addActions({ui->PopSelectItem, ui->PopInfoSelectItem});
     ui->DBGrid3->setPopupMenu(m_popup);
-    ui->DBGrid1->setPopupMenu(m_popup);
 }
 
 void KokJyoForm::setUpHints()
@@ -226,11 +236,8 @@ void KokJyoForm::wireHandlers()
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) { FocusChanged(old, now); });
     connect(ui->DBGrid3, &DBGrid::columnEnter, this, [this](int column) { DBGrid3ColEnter(column); });
     connect(ui->DBGrid3, &DBGrid::columnExit, this, [this](int column) { DBGrid3ColExit(column); });
-    connect(ui->DBGrid2, &DBGrid::columnEnter, this, [this](int column) { DBGrid2ColEnter(column); });
     connect(ui->DBGrid3, &TDBGridKana::OnCompositionStr, this,
             [this](QObject *, const QString &value) { runGuarded([&] { DBGrid3CompositionStr(value); }); });
-    connect(ui->DBGrid2, &TDBGridKana::OnCompositionStr, this,
-            [this](QObject *, const QString &value) { runGuarded([&] { DBGrid2CompositionStr(value); }); });
     connect(ui->DBNavigator1, &DBNavigator::clicked, this, [this](DBNavigator::Button button) { DBNavigator1Click(button); });
 
     // The edit items follow the state of the table being edited, whatever changed it.
@@ -276,20 +283,20 @@ DBGrid *KokJyoForm::grid(Grid which) const
 {
     switch (which) {
     case Grid::Customer: return ui->DBGrid3;
-    case Grid::Selection: setUpSelectionGrid(); return ui->DBGrid1;
-    case Grid::Family: setUpFamilyGrid(); return ui->DBGrid2;
+    case Grid::Selection: setUpSelectionGrid(); return m_selectionGrid;
+    case Grid::Family: setUpFamilyGrid(); return m_familyGrid;
     }
     return ui->DBGrid3;
 }
 
 bool KokJyoForm::isFamilyShown() const
 {
-    return !ui->DBGrid2->isHidden();
+    return m_familyGrid && !m_familyGrid->isHidden();
 }
 
 bool KokJyoForm::isSelectionShown() const
 {
-    return !ui->DBGrid1->isHidden();
+    return m_selectionGrid && !m_selectionGrid->isHidden();
 }
 
 db::Dataset *KokJyoForm::workingDataset() const
@@ -321,11 +328,11 @@ void KokJyoForm::FocusChanged(QWidget *old, QWidget *now)
         DBGrid *grid;
         void (KokJyoForm::*enter)();
     } grids[] = {{ui->DBGrid3, &KokJyoForm::DBGrid3Enter},
-                 {ui->DBGrid1, &KokJyoForm::DBGrid1Enter},
-                 {ui->DBGrid2, &KokJyoForm::DBGrid2Enter}};
+                 {m_selectionGrid, &KokJyoForm::DBGrid1Enter},
+                 {m_familyGrid, &KokJyoForm::DBGrid2Enter}};
     // A grid is entered when the focus comes from outside it (not from its own cell editor).
     for (const auto &g : grids) {
-        if (BrowserCommands::within(now, g.grid) && !BrowserCommands::within(old, g.grid))
+        if (g.grid && BrowserCommands::within(now, g.grid) && !BrowserCommands::within(old, g.grid))
             runGuarded([&] { (this->*g.enter)(); });
     }
 }
@@ -387,7 +394,7 @@ bool KokJyoForm::FormKeyDown(QKeyEvent *event, QWidget *target)
         // The table behind the focused control: the customers in the customer grid, else the family.
         const bool customerGrid = BrowserCommands::within(target, ui->DBGrid3);
         const db::Table *table = customerGrid ? m_module.KokyakuTable() : m_module.KazokuTable();
-        const bool editable = customerGrid || BrowserCommands::within(target, ui->DBGrid2);
+        const bool editable = customerGrid || (m_familyGrid && BrowserCommands::within(target, m_familyGrid));
         if (!editable || !table->isEditing()) {
             msg::beep();
             m_kit->showStatus(0, customerGrid ? kCustomerGridPrompt : statustexts::notEditingPrompt());
@@ -470,7 +477,7 @@ void KokJyoForm::DBGrid3ColExit(int column)
 
 void KokJyoForm::DBGrid2ColEnter(int column)
 {
-    familygrid::columnEntered(ui->DBGrid2, *m_module.KazokuTable(), column);
+    familygrid::columnEntered(m_familyGrid, *m_module.KazokuTable(), column);
 }
 
 void KokJyoForm::DBGrid3CompositionStr(const QString &value)
@@ -483,7 +490,7 @@ void KokJyoForm::DBGrid3CompositionStr(const QString &value)
 void KokJyoForm::DBGrid2CompositionStr(const QString &value)
 {
     db::Table *family = m_module.KazokuTable();
-    if (ui->DBGrid2->selectedFieldName() == QLatin1String("NAME") && family->isEditing())
+    if (m_familyGrid->selectedFieldName() == QLatin1String("NAME") && family->isEditing())
         familygrid::appendReading(*family, value);
 }
 
@@ -502,7 +509,7 @@ void KokJyoForm::showFamily(bool show)
         family->setMasterSource(isSelectionShown() ? m_module.KokJyoDataSource() : m_module.KokyakuDataSource(),
                                 QStringLiteral("ID"));
         setUpFamilyGrid();
-        ui->DBGrid2->show();
+        m_familyGrid->show();
         ui->PopKazokuItem->setText(QStringLiteral("家族ﾃﾞｰﾀを非表示(&K)"));
     } else {
         // A family member being typed is settled as leaving the window would.
@@ -515,7 +522,7 @@ void KokJyoForm::showFamily(bool show)
             else
                 DBGrid3Enter();
             ui->PopKazokuItem->setText(QStringLiteral("家族ﾃﾞｰﾀを表示(&K)"));
-            ui->DBGrid2->hide();
+            m_familyGrid->hide();
             family->setMasterSource(m_module.KokyakuDataSource(), QStringLiteral("ID"));
             main->setFocus(Qt::OtherFocusReason);
         }
@@ -668,17 +675,18 @@ void KokJyoForm::showSelection(const QString &title)
     setWindowTitle(title);
     ui->DBGrid3->hide();
     setUpSelectionGrid();
-    ui->DBGrid1->show();
+    m_selectionGrid->show();
     DBGrid1Enter();
     if (isFamilyShown())
         m_module.KazokuTable()->setMasterSource(m_module.KokJyoDataSource(), QStringLiteral("ID"));
-    ui->DBGrid1->setFocus(Qt::OtherFocusReason);
+    m_selectionGrid->setFocus(Qt::OtherFocusReason);
 }
 
 void KokJyoForm::releaseSelection()
 {
     setWindowTitle(caption());
-    ui->DBGrid1->hide();
+    if (m_selectionGrid)
+        m_selectionGrid->hide();
     ui->DBGrid3->show();
     m_module.KazokuTable()->setMasterSource(m_module.KokyakuDataSource(), QStringLiteral("ID"));
     DBGrid3Enter();
@@ -807,7 +815,8 @@ void KokJyoForm::hideEvent(QHideEvent *event)
     for (QAction *item : {ui->SelectItem, ui->PopSelectItem, ui->InfoSelectItem, ui->PopInfoSelectItem})
         item->setEnabled(true);
     setWindowTitle(caption());
-    ui->DBGrid1->hide();
+    if (m_selectionGrid)
+        m_selectionGrid->hide();
     ui->DBGrid3->show();
     runGuarded([this] {
         DBGrid3Enter(); // the next opening starts on the customer grid

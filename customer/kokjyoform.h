@@ -14,6 +14,7 @@
 class BikeModule;
 class BrowserCommands;
 class DBGrid;
+class TDBGridKana;
 class FormRegistration;
 class QAction;
 class QMenu;
@@ -145,7 +146,8 @@ private:
     bool m_skip = false;
     bool m_predefinedOpen = false;
     bool m_flagsOpen = false;
-    mutable bool m_selectionGridReady = false;
-    mutable bool m_familyGridReady = false;
+    // Made when first needed (see setUpSelectionGrid, setUpFamilyGrid).
+    mutable DBGrid *m_selectionGrid = nullptr;
+    mutable TDBGridKana *m_familyGrid = nullptr;
     QMetaObject::Connection m_focusWatch;
 };
