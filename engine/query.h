@@ -2,6 +2,8 @@
 
 #include "dataset.h"
 
+struct sqlite3;
+
 // A query: a statement of the program's SQL dialect (sqldialect.h), given as lines, with parameters.
 //
 // Contract:
@@ -57,6 +59,7 @@ protected:
 
 private:
     void dropTemporary();
+    void fillTemporary(const detail::Page &rows, int count, int columns, sqlite3 *connection);
 
     struct Private;
     std::unique_ptr<Private> q;

@@ -272,3 +272,47 @@ TEST_F(QueryTest, ALikePatternBoundAnewRunsTheStatementOnce)
         query.close();
     }
 }
+
+// A read-only result is what the statement gave when it opened, however it is read afterwards: browsed,
+// searched, filtered or handed to a batch move, short or long, while the table changes under it.
+TEST_F(QueryTest, AResultStaysAsOpenedWhileTheTableChanges)
+{
+    ASSERT_EQ(sqlite3_exec(database.handle(),
+                           "CREATE TABLE NUMS (N INTEGER, WORD TEXT);"
+                           "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 300) "
+                           "INSERT INTO NUMS SELECT n, CASE WHEN n % 2 THEN '' ELSE 'x' END FROM c",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Query query(&database);
+    query.setSql(s("select N, WORD from Nums where N <= :Last order by N desc"));
+    for (const int rows : {0, 1, 2, 256, 257, 300}) {
+        SCOPED_TRACE(rows);
+        query.setParamAsInteger(QStringLiteral("Last"), rows);
+        query.open();
+        database.execute(s("UPDATE NUMS SET N = N + 1000"));
+        EXPECT_EQ(query.recordCount(), rows);
+        if (rows > 0) {
+            EXPECT_EQ(query.field(0)->asInteger(), rows);
+            query.last();
+            EXPECT_EQ(query.field(0)->asInteger(), 1);
+            ASSERT_TRUE(query.locate(QStringLiteral("N"), rows));
+            EXPECT_EQ(query.recNo(), 1);
+        }
+        // A statement over the result (as a batch move runs it) sees the same rows, empty texts still empty.
+        QVariantMap params;
+        const QString select = query.selectStatement(&params);
+        detail::Statement over(database.handle(), s("select count(*), max(N), sum(WORD = '') from (%1)").arg(select));
+        over.bindNamed(params);
+        ASSERT_TRUE(over.step());
+        EXPECT_EQ(over.int64(0), rows);
+        EXPECT_EQ(over.value(1), rows > 0 ? QVariant(qlonglong(rows)) : QVariant());
+        EXPECT_EQ(over.int64(2), (rows + 1) / 2);
+        over.finalize();
+        query.setFilter(s("N < 3"));
+        query.setFiltered(true);
+        EXPECT_EQ(query.recordCount(), qMin(rows, 2));
+        query.setFiltered(false);
+        query.close();
+        database.execute(s("UPDATE NUMS SET N = N - 1000"));
+    }
+}
