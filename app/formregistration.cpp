@@ -29,6 +29,12 @@ void FormRegistration::showStatus(int panel, const QString &text)
         m_statusBar->setPanelText(panel, text);
 }
 
+void FormRegistration::showProgress(int panel, const QString &text)
+{
+    if (m_statusBar)
+        m_statusBar->showProgress(panel, text);
+}
+
 QString FormRegistration::statusText(int panel) const
 {
     return m_statusBar ? m_statusBar->panelText(panel) : QString();

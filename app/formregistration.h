@@ -28,6 +28,7 @@ public:
     QString formName() const override { return m_name; }
     bool isShown() const override;
     void showStatus(int panel, const QString &text) override;
+    void showProgress(int panel, const QString &text) override;
     QString statusText(int panel) const override;
     bool focusField(const db::Dataset &dataset, const QString &fieldName) override;
     void moveToColumn(const db::Dataset &dataset, int column) override;

@@ -32,11 +32,16 @@ void StatusBar::setPanelText(int panel, const QString &text)
     if (panel < 0 || panel >= m_panels.size())
         return;
     QLabel *label = m_panels[panel];
-    if (label->text() == text)
+    if (label->text() != text)
+        label->setText(text); // schedules the label's own update
+}
+
+void StatusBar::showProgress(int panel, const QString &text)
+{
+    setPanelText(panel, text);
+    if (panel < 0 || panel >= m_panels.size())
         return;
-    label->setText(text);
-    // Long loops (a re-derivation, an import) report progress without returning to the event loop. A
-    // repaint paints every pending part of the window, so it is done at most every 100 ms.
+    QLabel *label = m_panels[panel];
     if (label->isVisible() && (!m_lastRepaint.isValid() || m_lastRepaint.elapsed() >= 100)) {
         label->repaint();
         m_lastRepaint.start();

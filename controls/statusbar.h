@@ -17,11 +17,13 @@ public:
     void setPanelWidths(const QList<int> &widths);
     int panelCount() const { return int(m_panels.size()); }
 
-    // Out-of-range panel numbers are ignored (reading gives an empty text). The text is painted at once
-    // at most ten times a second, so that a long loop shows its progress without returning to the event
-    // loop; in between it is painted with the window's next paint (a record move paints the window once,
-    // not once per status text).
+    // Out-of-range panel numbers are ignored (reading gives an empty text). The panel is painted with the
+    // window's next paint, and only when its text changed.
     void setPanelText(int panel, const QString &text);
+    // The same for the progress of a long loop that does not return to the event loop: the window is
+    // painted at once, at most ten times a second (each such paint also paints whatever else of the
+    // window waits to be painted).
+    void showProgress(int panel, const QString &text);
     QString panelText(int panel) const;
 
 private:

@@ -406,9 +406,9 @@ void BikeModule::rederivePostalCodes()
     msg::BusyCursor busy;
     db::Table *customers = c->KokyakuTable;
     auto progress = [this](int count, int current) {
-        setPanel(kMainForm, 0,
-                 QStringLiteral("置換中しばらくお待ちください.総レコード数 ") + QString::number(count)
-                     + QStringLiteral(" 処理番号 ") + QString::number(current) + QStringLiteral("です."));
+        setProgress(kMainForm, 0,
+                    QStringLiteral("置換中しばらくお待ちください.総レコード数 ") + QString::number(count)
+                        + QStringLiteral(" 処理番号 ") + QString::number(current) + QStringLiteral("です."));
     };
     try {
         m_postal->rederiveAll(customers, progress);
@@ -441,7 +441,7 @@ void BikeModule::fillEmptyReadings()
     c->KazokuTable->checkBrowseMode();
     msg::BusyCursor busy;
     auto progress = [this](int done, int count) {
-        setPanel(kMainForm, 0, QStringLiteral("フリガナを設定しています。対象 %1 件中 %2 件").arg(count).arg(done));
+        setProgress(kMainForm, 0, QStringLiteral("フリガナを設定しています。対象 %1 件中 %2 件").arg(count).arg(done));
     };
     ReadingFillResult result;
     try {
@@ -500,6 +500,12 @@ void BikeModule::setPanel(const QString &formName, int panel, const QString &tex
 {
     if (FormSite *site = form(formName))
         site->showStatus(panel, text);
+}
+
+void BikeModule::setProgress(const QString &formName, int panel, const QString &text) const
+{
+    if (FormSite *site = form(formName))
+        site->showProgress(panel, text);
 }
 
 bool BikeModule::focusField(const QString &formName, const db::Dataset &dataset, const QString &fieldName) const

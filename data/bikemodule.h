@@ -202,7 +202,9 @@ private:
     int nextFamilyNumber(qint64 customerId);
 
     // Status texts, focus and grid columns of a registered form; nothing when the form is not registered.
+    // setProgress shows a long loop's progress at once, without the event loop.
     void setPanel(const QString &formName, int panel, const QString &text) const;
+    void setProgress(const QString &formName, int panel, const QString &text) const;
     bool focusField(const QString &formName, const db::Dataset &dataset, const QString &fieldName) const;
     void moveToColumn(const QString &formName, const db::Dataset &dataset, int column) const;
     bool isShown(const QString &formName) const;

@@ -29,6 +29,8 @@ public:
     virtual bool isShown() const = 0;
 
     virtual void showStatus(int panel, const QString &text) = 0;
+    // The progress of a long loop that does not return to the event loop: shown at once.
+    virtual void showProgress(int panel, const QString &text) { showStatus(panel, text); }
     virtual QString statusText(int panel) const = 0;
 
     virtual bool focusField(const db::Dataset &dataset, const QString &fieldName) = 0;

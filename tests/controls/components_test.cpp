@@ -9,10 +9,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -91,6 +93,50 @@ TEST_F(ComponentsTest, HintDisplayWritesTheLongPartIntoStatusBar1OfTheWindow)
     QStatusTipEvent leave{QString()};
     QCoreApplication::sendEvent(edit, &leave);
     EXPECT_EQ(bar->panelText(0), QString());
+}
+
+namespace {
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(ComponentsTest, StatusTextsWaitForTheNextPaintWhileProgressIsPaintedAtOnce)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *other = new QLineEdit;
+    layout->addWidget(other);
+    auto *bar = new StatusBar;
+    bar->setPanelWidths({-1, 50, 150});
+    layout->addWidget(bar);
+    window.resize(400, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    PaintCounter otherPaints;
+    other->installEventFilter(&otherPaints);
+    PaintCounter panelPaints;
+    bar->findChildren<QLabel *>().at(0)->installEventFilter(&panelPaints);
+
+    // A record move: the rest of the window waits to be painted; its status text does not paint it now.
+    other->update();
+    bar->setPanelText(2, QStringLiteral("300000ﾚｺｰﾄﾞ中,第 31ﾚｺｰﾄﾞ"));
+    EXPECT_EQ(bar->panelText(2), QStringLiteral("300000ﾚｺｰﾄﾞ中,第 31ﾚｺｰﾄﾞ"));
+    EXPECT_EQ(otherPaints.paints, 0);
+
+    // A long loop's progress is on the screen before the loop returns to the event loop.
+    bar->showProgress(0, QStringLiteral("処理番号 1"));
+    EXPECT_EQ(bar->panelText(0), QStringLiteral("処理番号 1"));
+    EXPECT_GE(panelPaints.paints, 1);
 }
 
 TEST_F(ComponentsTest, VersionOfOurBinariesAndZerosForOtherFiles)
