@@ -651,9 +651,9 @@ void BikeModule::configureLookups()
     lookup(c->BikeTable, "MakerName", "MAKER", c->MakerTable, "MAKER", "MAKER", 20, true, false);
     lookup(c->BikeTable, "Name", "ID", c->KokyakuTable, "ID", "NAME", 16, true);
     lookup(c->BICYCLETable, "MakerName", "MAKER", c->MakerTable, "MAKER", "MAKER", 20, false, false);
-    lookup(c->BICYCLETable, "Name", "ID", c->KokyakuTable, "ID", "NAME", 16, false);
+    lookup(c->BICYCLETable, "Name", "ID", c->KokyakuTable, "ID", "NAME", 16, true);
     lookup(c->BigBikeTable, "BIG_MAKER", "MAKER", c->MakerTable, "MAKER", "MAKER", 20, true, false);
-    lookup(c->BigBikeTable, "Name", "ID", c->KokyakuTable, "ID", "NAME", 16, false, true, true);
+    lookup(c->BigBikeTable, "Name", "ID", c->KokyakuTable, "ID", "NAME", 16, true, true, true);
     lookup(c->KazokuTable, "ZOKUGARA2", "ZOKUGARA", c->ZokugaraTable, "ZOKUGARA", "ZOKUGARA", 4, false);
     lookup(c->HokenTable, "H_CONPANY", "HC_CODE", c->HoKenConpTable, "HC_CODE", "H_CONPANY", 30, false);
 }

@@ -901,6 +901,23 @@ std::optional<QVariant> Dataset::valueAt(int offset, Field &fieldOfThis) const
         return std::nullopt;
     if (field->isLookup()) {
         // Another record's lookup: its key fields' stored values looked up as the current record's are.
+        // A cached lookup on one stored key reads the keys of the rows that follow too and looks them up
+        // with one statement: a grid reads a screenful of rows from the top.
+        const QStringList keyNames = field->lookup().keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        Field *keyField = keyNames.size() == 1 ? d->find(keyNames.first().trimmed()) : nullptr;
+        if (field->lookup().cached && keyField && keyField->columnIndex() >= 0) {
+            const auto keyAt = [&](int at) {
+                return detail::fromStorage(keyField->dataType(), d->rows.value(at, keyField->columnIndex()));
+            };
+            const QVariant key = keyAt(index);
+            if (!field->hasCachedLookup(key)) {
+                QVariantList keys{key};
+                for (int at = index + 1; at < index + kLookupBatch && d->exists(at); ++at)
+                    keys.append(keyAt(at));
+                field->prefetchLookups(keys);
+            }
+            return field->lookupValueFor({key});
+        }
         QVariantList keys;
         for (const QString &key : field->lookup().keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             keys.append(valueAt(offset, key.trimmed()).value_or(QVariant()));
@@ -1041,6 +1058,62 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &keyValues
     if (!statement.step())
         return {};
     return detail::fromStorage(result->dataType(), statement.value(0));
+}
+
+QHash<QString, QVariant> Dataset::lookupMany(const QString &keyField, const QVariantList &keyValues,
+                                             const QString &resultField) const
+{
+    QHash<QString, QVariant> found;
+    if (!isOpen())
+        return found;
+    Dataset *self = const_cast<Dataset *>(this);
+    Field *key = self->fieldByName(keyField);
+    Field *result = self->fieldByName(resultField);
+    // The requested values by their stored form's text, as the statement gives the key back.
+    QHash<QString, QStringList> requested;
+    QVariantList stored;
+    for (const QVariant &value : keyValues) {
+        const QVariant storedValue = detail::toStorage(
+            key->dataType() == FieldType::String ? FieldType::Memo : key->dataType(), key->size(), value);
+        if (value.isNull() || storedValue.isNull())
+            continue;
+        QStringList &texts = requested[storedValue.toString()];
+        if (texts.isEmpty())
+            stored.append(storedValue);
+        texts.append(value.toString());
+    }
+    // A fixed number of parameters keeps one prepared statement; the unused ones are null and match nothing.
+    QStringList marks;
+    for (int i = 0; i < kLookupBatch; ++i)
+        marks.append(QStringLiteral("?"));
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                            .arg(detail::quoteIdentifier(key->fieldName()), detail::quoteIdentifier(result->fieldName()),
+                                 splitSourceTable(d->source.table).first, marks.join(QLatin1Char(',')));
+    for (qsizetype start = 0; start < stored.size(); start += kLookupBatch) {
+        detail::Statement statement(d->handle(), sql);
+        QVariantList values = stored.mid(start, kLookupBatch);
+        while (values.size() < kLookupBatch)
+            values.append(QVariant());
+        statement.bindAll(values);
+        while (statement.step()) {
+            const auto texts = requested.constFind(statement.value(0).toString());
+            if (texts == requested.cend())
+                continue; // a key that compares equal but reads otherwise: left to the single look-up
+            const QVariant value = detail::fromStorage(result->dataType(), statement.value(1));
+            for (const QString &text : *texts) {
+                if (!found.contains(text)) // the first record of a key, as lookup() gives it
+                    found.insert(text, value);
+            }
+        }
+    }
+    return found;
+}
+
+qint64 Dataset::changeCount() const
+{
+    if (!d->database || !d->database->isOpen())
+        return -1;
+    return sqlite3_total_changes64(d->database->handle());
 }
 
 // ---------------------------------------------------------------- filters

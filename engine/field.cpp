@@ -5,6 +5,8 @@
 #include "fieldvalue_p.h"
 #include "rowcache_p.h"
 
+#include <QSet>
+
 namespace db {
 
 Field::Field(Dataset *dataset, QString name, FieldType type, int size, FieldKind kind)
@@ -31,6 +33,12 @@ QVariant Field::lookupValue() const
 {
     if (!m_lookup.lookupDataset)
         return {};
+    // A cached lookup of a browsed record is read as the other records' are, so that the rows near it are
+    // looked up together with it.
+    if (m_lookup.cached && m_dataset->isOpen() && m_dataset->state() == DatasetState::Browse) {
+        if (const std::optional<QVariant> value = m_dataset->valueAt(0, *const_cast<Field *>(this)))
+            return *value;
+    }
     QVariantList values;
     for (const QString &key : m_lookup.keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         Field *keyField = m_dataset->findField(key.trimmed());
@@ -41,25 +49,85 @@ QVariant Field::lookupValue() const
     return lookupValueFor(values);
 }
 
-QVariant Field::lookupValueFor(const QVariantList &keyValues) const
+namespace {
+
+QString lookupCacheKey(const QVariantList &keyValues)
 {
-    if (!m_lookup.lookupDataset)
-        return {};
     QString cacheKey;
     for (const QVariant &value : keyValues) {
         if (value.isNull())
             return {};
         cacheKey += value.toString() + QChar(0x1f);
     }
-    if (m_lookup.cached) {
+    return cacheKey;
+}
+
+} // namespace
+
+bool Field::lookupCacheValid() const
+{
+    const qint64 stamp = m_lookup.lookupDataset->changeCount();
+    if (stamp < 0 || stamp != m_lookupCacheStamp) {
+        m_lookupCache.clear();
+        m_lookupCacheStamp = stamp;
+    }
+    return stamp >= 0;
+}
+
+void Field::rememberLookup(const QString &cacheKey, const QVariant &result) const
+{
+    if (m_lookupCache.size() >= kLookupCacheSize)
+        m_lookupCache.clear();
+    m_lookupCache.insert(cacheKey, result);
+}
+
+QVariant Field::lookupValueFor(const QVariantList &keyValues) const
+{
+    if (!m_lookup.lookupDataset)
+        return {};
+    const QString cacheKey = lookupCacheKey(keyValues);
+    if (cacheKey.isNull())
+        return {};
+    const bool cached = m_lookup.cached && lookupCacheValid();
+    if (cached) {
         auto it = m_lookupCache.constFind(cacheKey);
         if (it != m_lookupCache.constEnd())
             return *it;
     }
     const QVariant result = m_lookup.lookupDataset->lookup(m_lookup.lookupKeyFields, keyValues, m_lookup.resultField);
-    if (m_lookup.cached)
-        m_lookupCache.insert(cacheKey, result);
+    if (cached)
+        rememberLookup(cacheKey, result);
     return result;
+}
+
+bool Field::hasCachedLookup(const QVariant &keyValue) const
+{
+    if (!m_lookup.lookupDataset || !m_lookup.cached || !lookupCacheValid())
+        return false;
+    const QString cacheKey = lookupCacheKey({keyValue});
+    return cacheKey.isNull() || m_lookupCache.contains(cacheKey); // a null key needs no look-up
+}
+
+void Field::prefetchLookups(const QVariantList &keyValues) const
+{
+    if (!m_lookup.lookupDataset || !m_lookup.cached || !lookupCacheValid())
+        return;
+    QVariantList wanted;
+    QSet<QString> seen;
+    for (const QVariant &value : keyValues) {
+        const QString cacheKey = lookupCacheKey({value});
+        if (!cacheKey.isNull() && !m_lookupCache.contains(cacheKey) && !seen.contains(cacheKey)) {
+            seen.insert(cacheKey);
+            wanted.append(value);
+        }
+    }
+    if (wanted.isEmpty())
+        return;
+    const QHash<QString, QVariant> found
+        = m_lookup.lookupDataset->lookupMany(m_lookup.lookupKeyFields.trimmed(), wanted, m_lookup.resultField);
+    // Values the statement did not find are left to the single look-up, which remembers its answer too.
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        rememberLookup(it.key() + QChar(0x1f), it.value());
 }
 
 static QVariant storedOf(const Field &field, const QVariant &raw) { return detail::fromStorage(field.dataType(), raw); }

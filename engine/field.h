@@ -39,7 +39,7 @@ struct LookupDef {
     Dataset *lookupDataset = nullptr;
     QString lookupKeyFields;    // the lookup dataset's key field(s): "MAKER"
     QString resultField;        // the lookup dataset's field whose value is shown: "MAKER"
-    bool cached = false;        // remember results per key until the lookup dataset changes
+    bool cached = false;        // remember results per key (see Field::lookupValueFor)
 };
 
 class Field {
@@ -124,7 +124,14 @@ public:
     // Lookup fields only
     const LookupDef &lookup() const { return m_lookup; }
     // The looked-up value for the given key values (another record's keys); null when a key is null.
+    // A cached lookup remembers at most kLookupCacheSize results, and only while nothing was written
+    // through the lookup dataset's database since they were read.
     QVariant lookupValueFor(const QVariantList &keyValues) const;
+    static constexpr int kLookupCacheSize = 1024;
+    // A cached lookup on one key field: whether the result for the key value is remembered, and looking up
+    // the results of many key values at once (one statement) to remember them.
+    bool hasCachedLookup(const QVariant &keyValue) const;
+    void prefetchLookups(const QVariantList &keyValues) const;
     void setLookup(const LookupDef &lookup);
     void clearLookupCache();
 
@@ -143,6 +150,8 @@ public:
 private:
     QVariant convertForStore(const QVariant &value) const;
     QVariant lookupValue() const;
+    bool lookupCacheValid() const; // empties a cache that is no longer valid
+    void rememberLookup(const QString &cacheKey, const QVariant &result) const;
 
     Dataset *m_dataset;
     QString m_name;
@@ -161,6 +170,7 @@ private:
 
     LookupDef m_lookup;
     mutable QHash<QString, QVariant> m_lookupCache;
+    mutable qint64 m_lookupCacheStamp = -1; // the lookup database's change count when the cache was filled
 
     Handler m_onValidate;
     Handler m_onChange;

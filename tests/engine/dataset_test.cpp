@@ -519,6 +519,59 @@ TEST_F(EngineTest, LookupFieldsShowTheResultOrNothing)
     EXPECT_TRUE(relation->isReadOnly());
 }
 
+TEST_F(EngineTest, CachedLookupsOfManyRowsGiveEachRowsResultAndFollowChanges)
+{
+    // Customers 1..40; the family rows name customers 1..42 (41 and 42 do not exist), some more than once,
+    // more rows than one look-up statement takes.
+    QList<std::tuple<int, QString, QString>> customers;
+    for (int id = 1; id <= 40; ++id)
+        customers.append({id, s("顧客%1").arg(id), QString()});
+    addCustomers(customers);
+    auto customerTable = openTable(QStringLiteral("KOKYAKU.DB"));
+    auto family = std::make_unique<Table>(&database);
+    family->setTableName(QStringLiteral("Kazoku.db"));
+    Field *owner = family->addLookupField(QStringLiteral("OWNER"), FieldType::String, 16,
+                                          {QStringLiteral("ID"), customerTable.get(), QStringLiteral("ID"),
+                                           QStringLiteral("NAME"), true});
+    family->open();
+    const int rows = 2 * Dataset::kLookupBatch + 5;
+    const auto ownerOfRow = [](int row) { return row % 42 + 1; };
+    for (int row = 0; row < rows; ++row) {
+        family->append();
+        family->fieldByName(QStringLiteral("ID"))->setAsInteger(ownerOfRow(row));
+        family->fieldByName(QStringLiteral("KAZOKU_NO"))->setAsInteger(row + 1);
+        family->fieldByName(QStringLiteral("NAME"))->setAsString(s("某"));
+        family->post();
+    }
+    // The rows are in the order of the family index (ID first).
+    const auto expected = [&](int row) {
+        const int id = family->valueAt(row - 3, QStringLiteral("ID"))->toInt();
+        return id > 40 ? QVariant() : QVariant(s("顧客%1").arg(id));
+    };
+    // Read as a grid reads them: the current record through its field, the others by their distance.
+    family->first();
+    family->moveBy(3);
+    EXPECT_EQ(owner->value(), expected(3));
+    int missing = 0;
+    for (int row = 0; row < rows; ++row) {
+        const QVariant name = family->valueAt(row - 3, *owner).value_or(s("none"));
+        EXPECT_EQ(name, expected(row)) << row << " " << name.toString().toStdString();
+        missing += name.isNull();
+    }
+    EXPECT_EQ(missing, 2); // the rows of customers 41 and 42
+
+    // A name changed through another dataset, or by a statement, shows at once.
+    const int currentOwner = family->fieldByName(QStringLiteral("ID"))->asInteger();
+    const int nextOwner = family->valueAt(1, QStringLiteral("ID"))->toInt();
+    customerTable->locate(QStringLiteral("ID"), nextOwner);
+    customerTable->edit();
+    customerTable->fieldByName(QStringLiteral("NAME"))->setAsString(s("改名"));
+    customerTable->post();
+    EXPECT_EQ(family->valueAt(1, *owner).value_or(QVariant()), QVariant(s("改名")));
+    database.execute(QStringLiteral("UPDATE KOKYAKU SET NAME = 'X' WHERE ID = %1").arg(currentOwner));
+    EXPECT_EQ(owner->value(), QVariant(s("X")));
+}
+
 TEST_F(EngineTest, DataSourceNotifiesControlsAndCommitsTheirTexts)
 {
     addCustomers({{1, s("山田"), QString()}, {2, s("川田"), QString()}});
