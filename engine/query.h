@@ -20,6 +20,10 @@ struct sqlite3;
 // - A changed text closes the query.
 namespace db {
 
+namespace detail {
+class Statement;
+}
+
 class Query : public Dataset {
     Q_OBJECT
 
@@ -59,7 +63,7 @@ protected:
 
 private:
     void dropTemporary();
-    void fillTemporary(const detail::Page &rows, int count, int columns, sqlite3 *connection);
+    void fillTemporary(const detail::Page &rows, int count, int columns, sqlite3 *connection, detail::Statement *rest);
 
     struct Private;
     std::unique_ptr<Private> q;
