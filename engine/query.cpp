@@ -71,7 +71,6 @@ struct Query::Private {
         QStringList columns;     // the result's column names, made unique
         QString shape;           // their definitions for the result table
         QString fill;            // the statement that fills the result table
-        bool longResult = false;      // its last result was longer than a page
     } prepared;
 };
 
@@ -353,20 +352,6 @@ Dataset::Source Query::openSource()
         // a statement. A longer result goes into the table at once, from the same run of the statement (a
         // sorted result is computed whole before its first row, and is not computed twice).
         const int columns = int(prepared.columns.size());
-        if (prepared.longResult) {
-            // The statement gave a long result last time: it is copied into the table in one statement, which
-            // is cheaper than row by row, and held only when it has become short.
-            q->temporaryEmpty = false;
-            detail::Statement fill(db.handle(), QStringLiteral("INSERT INTO %1 %2").arg(qualified, prepared.fill));
-            fill.bindNamed(params);
-            const int prepares = sqlite3_stmt_status(fill.handle(), SQLITE_STMTSTATUS_REPREPARE, 0);
-            fill.step();
-            if (q->preparedReused && sqlite3_stmt_status(fill.handle(), SQLITE_STMTSTATUS_REPREPARE, 0) != prepares
-                && detail::statementcache::schemaVersion(db.handle()) != prepared.schema)
-                throw SqlError(QStringLiteral("データベースの構造が変わりました"));
-            prepared.longResult = sqlite3_changes64(db.handle()) > detail::kPageRows;
-            return source;
-        }
         if (!q->held)
             q->held = std::make_shared<detail::Page>();
         detail::Page &held = *q->held;
@@ -399,7 +384,6 @@ Dataset::Source Query::openSource()
             return source;
         }
         fillTemporary(held, count, columns, db.handle(), &select);
-        prepared.longResult = true;
         return source;
     };
     try {

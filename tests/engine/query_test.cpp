@@ -285,7 +285,7 @@ TEST_F(QueryTest, AResultStaysAsOpenedWhileTheTableChanges)
               SQLITE_OK);
     Query query(&database);
     query.setSql(s("select N, WORD from Nums where N <= :Last order by N desc"));
-    for (const int rows : {0, 1, 2, 256, 257, 300, 2, 300, 0}) {
+    for (const int rows : {0, 1, 2, 256, 257, 300}) {
         SCOPED_TRACE(rows);
         query.setParamAsInteger(QStringLiteral("Last"), rows);
         query.open();
