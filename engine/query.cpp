@@ -349,8 +349,7 @@ Dataset::Source Query::openSource()
 
         // A result of at most one page (the next code, a lookup, a short list) is read straight from its
         // statement and held; the result table is filled from those rows only when something reads it with
-        // a statement. A longer result goes into the table at once, from the same run of the statement (a
-        // sorted result is computed whole before its first row, and is not computed twice).
+        // a statement. A longer result is copied into the table at once.
         const int columns = int(prepared.columns.size());
         if (!q->held)
             q->held = std::make_shared<detail::Page>();
@@ -358,32 +357,37 @@ Dataset::Source Query::openSource()
         held.clear();
         int count = 0;
         bool whole = false;
-        detail::Statement select(db.handle(), prepared.fill);
-        select.bindNamed(params);
-        const int prepares = sqlite3_stmt_status(select.handle(), SQLITE_STMTSTATUS_REPREPARE, 0);
-        for (;;) {
-            if (!select.step()) {
-                whole = true;
-                break;
+        {
+            detail::Statement select(db.handle(), prepared.fill);
+            select.bindNamed(params);
+            const int prepares = sqlite3_stmt_status(select.handle(), SQLITE_STMTSTATUS_REPREPARE, 0);
+            for (;;) {
+                if (!select.step()) {
+                    whole = true;
+                    break;
+                }
+                if (count == detail::kPageRows)
+                    break;
+                held.storeRow(size_t(count++), columns, select.handle(), 0);
             }
-            if (count == detail::kPageRows)
-                break;
-            held.storeRow(size_t(count++), columns, select.handle(), 0);
+            // SQLite prepared the statement again. A new LIKE pattern bound makes it do so too; only when the
+            // structure changed may the result's columns have changed, and the statement is learnt again.
+            if (q->preparedReused && sqlite3_stmt_status(select.handle(), SQLITE_STMTSTATUS_REPREPARE, 0) != prepares
+                && detail::statementcache::schemaVersion(db.handle()) != prepared.schema)
+                throw SqlError(QStringLiteral("データベースの構造が変わりました"));
         }
-        // SQLite prepared the statement again. A new LIKE pattern bound makes it do so too; only when the
-        // structure changed may the result's columns have changed, and the statement is learnt again.
-        if (q->preparedReused && sqlite3_stmt_status(select.handle(), SQLITE_STMTSTATUS_REPREPARE, 0) != prepares
-            && detail::statementcache::schemaVersion(db.handle()) != prepared.schema)
-            throw SqlError(QStringLiteral("データベースの構造が変わりました"));
         if (whole) {
             source.heldRows = q->held;
             source.heldCount = count;
             const std::shared_ptr<const detail::Page> rows = q->held;
             sqlite3 *connection = db.handle();
-            source.fill = [this, rows, count, columns, connection] { fillTemporary(*rows, count, columns, connection, nullptr); };
+            source.fill = [this, rows, count, columns, connection] { fillTemporary(*rows, count, columns, connection); };
             return source;
         }
-        fillTemporary(held, count, columns, db.handle(), &select);
+        q->temporaryEmpty = false;
+        detail::Statement fill(db.handle(), QStringLiteral("INSERT INTO %1 %2").arg(qualified, prepared.fill));
+        fill.bindNamed(params);
+        fill.step();
         return source;
     };
     try {
@@ -407,9 +411,8 @@ void Query::closeSource()
         q->temporaryEmpty = emptyResultTable(database()->handle(), q->temporaryQualified);
 }
 
-// Puts the held rows into the empty result table with their row ids, then the rest of the statement's rows
-// when it is still on a row; all or none.
-void Query::fillTemporary(const detail::Page &rows, int count, int columns, sqlite3 *connection, detail::Statement *rest)
+// Puts the held rows into the empty result table with their row ids, all or none.
+void Query::fillTemporary(const detail::Page &rows, int count, int columns, sqlite3 *connection)
 {
     if (!database() || !database()->isOpen() || database()->handle() != connection || q->temporaryConnection != connection)
         throw DatasetStateError(QStringLiteral("データベースが開かれていません"));
@@ -427,22 +430,11 @@ void Query::fillTemporary(const detail::Page &rows, int count, int columns, sqli
         detail::Statement insert(connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                                  .arg(q->temporaryQualified, names.join(QLatin1String(", ")),
                                                       marks.join(QLatin1String(", "))));
-        qint64 id = 0;
         for (int row = 0; row < count; ++row) {
             insert.reset();
-            sqlite3_bind_int64(insert.handle(), 1, ++id);
+            sqlite3_bind_int64(insert.handle(), 1, row + 1);
             rows.bindRow(size_t(row), insert.handle(), 2, columns);
             insert.step();
-        }
-        if (rest) {
-            sqlite3_stmt *from = rest->handle();
-            do {
-                insert.reset();
-                sqlite3_bind_int64(insert.handle(), 1, ++id);
-                for (int c = 0; c < columns; ++c)
-                    sqlite3_bind_value(insert.handle(), c + 2, sqlite3_column_value(from, c));
-                insert.step();
-            } while (rest->step());
         }
     } catch (...) {
         sqlite3_exec(connection, "ROLLBACK TO bike_result; RELEASE bike_result", nullptr, nullptr, nullptr);

@@ -20,10 +20,6 @@ struct sqlite3;
 // - A changed text closes the query.
 namespace db {
 
-namespace detail {
-class Statement;
-}
-
 class Query : public Dataset {
     Q_OBJECT
 
@@ -63,7 +59,7 @@ protected:
 
 private:
     void dropTemporary();
-    void fillTemporary(const detail::Page &rows, int count, int columns, sqlite3 *connection, detail::Statement *rest);
+    void fillTemporary(const detail::Page &rows, int count, int columns, sqlite3 *connection);
 
     struct Private;
     std::unique_ptr<Private> q;
