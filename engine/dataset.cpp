@@ -91,7 +91,6 @@ struct Dataset::Private {
     // The view
     bool sourceValid = false;
     Source source;
-    QString shape; // that of the source whose columns were read last
     QStringList columnNames;
     QStringList originNames;
     QList<FieldDef> columnDefs;
@@ -233,29 +232,6 @@ struct Dataset::Private {
         const int position = rows.place(rowId);
         idsChanged();
         return position;
-    }
-
-    // Puts the rows a source held into its table, before a statement reads the table.
-    void fillSource()
-    {
-        if (!source.fill)
-            return;
-        source.fill();
-        source.fill = nullptr;
-        source.heldRows.reset();
-    }
-
-    // The list of fields: the data fields of the columns, then the computed ones.
-    void listFields(const QList<Field *> &dataFields)
-    {
-        fields = dataFields;
-        dataFieldCount = int(dataFields.size());
-        for (const auto &field : ownedFields) {
-            if (field->kind() != FieldKind::Data) {
-                field->clearLookupCache();
-                fields.append(field.get());
-            }
-        }
     }
 
     const RowView &current()
@@ -435,17 +411,12 @@ void Dataset::reopenView(bool keepPosition)
     d->resetRows();
     d->lookupPlans.clear(); // the table or its columns may be others now
     // The columns are those of the source; a source still valid has them already.
-    bool probeColumns = !d->sourceValid || d->columnNames.isEmpty();
+    const bool probeColumns = !d->sourceValid || d->columnNames.isEmpty();
     if (!d->sourceValid) {
         d->source = openSource();
         d->sourceValid = true;
     }
     Source &src = d->source;
-    // A source of the shape read last (a query opened again) has those columns and fields.
-    if (probeColumns && !src.shape.isEmpty() && src.shape == d->shape && !d->columnNames.isEmpty()) {
-        probeColumns = false;
-        d->listFields(d->fields.mid(0, d->dataFieldCount));
-    }
     // The alias, when the statement gave one, is part of the table text ("\"KOKYAKU\" K").
     const QString alias = splitSourceTable(src.table).second;
     d->fromClause = src.table;
@@ -512,8 +483,14 @@ void Dataset::reopenView(bool keepPosition)
             if (field->kind() == FieldKind::Data && !dataFields.contains(field.get()))
                 field->setColumnIndex(-1);
         }
-        d->listFields(dataFields);
-        d->shape = src.shape;
+        d->fields = dataFields;
+        d->dataFieldCount = int(dataFields.size());
+        for (const auto &field : d->ownedFields) {
+            if (field->kind() != FieldKind::Data) {
+                field->clearLookupCache();
+                d->fields.append(field.get());
+            }
+        }
     }
 
     if (d->filtered && !d->filterText.trimmed().isEmpty()) {
@@ -544,13 +521,6 @@ void Dataset::reopenView(bool keepPosition)
     view.orderClause = d->orderClause;
     view.columns = int(d->columnNames.size());
     d->rows.reset(view);
-    if (src.fill) {
-        // Rows held by the source are the whole view unless a filter has to select among them.
-        if (d->whereClause.isEmpty() && src.heldCount <= d->rows.pageSize())
-            d->rows.hold(*src.heldRows, src.heldCount);
-        else
-            d->fillSource();
-    }
 
     // Position
     d->cur = -1;
@@ -962,7 +932,6 @@ bool Dataset::locate(const QString &fieldNames, const QVariantList &values, Loca
     const QStringList names = fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (names.isEmpty() || names.size() != values.size())
         throw DatabaseError(QStringLiteral("検索するフィールドと値の数が合いません"));
-    d->fillSource();
     QVariantMap params = d->whereParams;
     QStringList conditions;
     for (int i = 0; i < names.size(); ++i) {
@@ -1026,7 +995,6 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &keyValues
     }
     if (plan->keys.size() != keyValues.size())
         return {};
-    d->fillSource();
     // The key values as stored; one that stores as null (an empty text) is looked up by the general way.
     QVariantList stored;
     stored.reserve(keyValues.size());
@@ -1178,7 +1146,6 @@ bool Dataset::findNextFrom(int from, bool forward)
     checkOpen();
     checkBrowseMode();
     if (!d->matchesValid) {
-        d->fillSource();
         d->matches.clear();
         d->matchRows = detail::Page();
         const FilterSql filter = filterToSql(d->filterText, [this](const QString &name) {
@@ -1546,7 +1513,6 @@ bool Dataset::controlsDisabled() const { return d->disabled > 0; }
 QString Dataset::selectStatement(QVariantMap *params) const
 {
     checkOpen();
-    d->fillSource(); // the caller reads the table with the statement
     if (params)
         *params = d->whereParams;
     return QStringLiteral("SELECT %1 FROM %2%3%4").arg(d->source.selectList, d->fromClause, d->whereClause, d->orderClause);

@@ -83,7 +83,6 @@ class Database;
 class DataSource;
 namespace detail {
 class RowView;
-struct Page;
 }
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
@@ -259,15 +258,6 @@ protected:
         QStringList orderBy;    // order expressions; empty: rowid order
         bool readOnly = false;
         QStringList primaryKey; // fields of the table's primary key, for batch moves
-        // The columns' identity: a source whose shape is that of the source before it (and not empty) has
-        // the same columns, which are not read again.
-        QString shape;
-        // A small read-only result read whole when opened: its rows in order (row ids 1 to heldCount), while
-        // `table` is still empty. `fill` puts them into the table; it runs before anything reads the table
-        // with a statement (a filter, a search, a batch move), so the rows stay those read at the open.
-        std::shared_ptr<const detail::Page> heldRows;
-        int heldCount = 0;
-        std::function<void()> fill;
     };
     virtual Source openSource() = 0;  // called by open() and refresh()
     virtual void closeSource() {}      // called by close()

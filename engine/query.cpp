@@ -3,7 +3,6 @@
 #include "database.h"
 #include "datasource.h"
 #include "engineerrors.h"
-#include "rowcache_p.h"
 #include "sqldialect.h"
 #include "sqlite_p.h"
 
@@ -53,7 +52,6 @@ struct Query::Private {
     QString temporaryQualified;  // its name as statements give it: temp."bike_q1"
     sqlite3 *temporaryConnection = nullptr;
     bool temporaryEmpty = false; // emptied when the result closed
-    std::shared_ptr<detail::Page> held; // the rows of a small result, read straight from its statement
     bool preparedReused = false; // the open uses what an earlier open learnt
     QMetaObject::Connection databaseClosed;
     QVariantMap lastMasterValues;
@@ -338,6 +336,16 @@ Dataset::Source Query::openSource()
             q->temporaryEmpty = true;
         }
         const QString &qualified = q->temporaryQualified;
+        q->temporaryEmpty = false;
+        detail::Statement fill(db.handle(), QStringLiteral("INSERT INTO %1 %2").arg(qualified, prepared.fill));
+        fill.bindNamed(params);
+        const int prepares = sqlite3_stmt_status(fill.handle(), SQLITE_STMTSTATUS_REPREPARE, 0);
+        fill.step();
+        // SQLite prepared the statement again. A new LIKE pattern bound makes it do so too; only when the
+        // structure changed may the result's columns have changed, and the statement is learnt again.
+        if (q->preparedReused && sqlite3_stmt_status(fill.handle(), SQLITE_STMTSTATUS_REPREPARE, 0) != prepares
+            && detail::statementcache::schemaVersion(db.handle()) != prepared.schema)
+            throw SqlError(QStringLiteral("データベースの構造が変わりました"));
         Source source;
         source.table = qualified;
         QStringList quoted;
@@ -345,49 +353,6 @@ Dataset::Source Query::openSource()
             quoted.append(detail::quoteIdentifier(column));
         source.selectList = quoted.join(QLatin1String(", "));
         source.readOnly = true;
-        source.shape = qualified + QLatin1Char('\n') + prepared.shape;
-
-        // A result of at most one page (the next code, a lookup, a short list) is read straight from its
-        // statement and held; the result table is filled from those rows only when something reads it with
-        // a statement. A longer result is copied into the table at once.
-        const int columns = int(prepared.columns.size());
-        if (!q->held)
-            q->held = std::make_shared<detail::Page>();
-        detail::Page &held = *q->held;
-        held.clear();
-        int count = 0;
-        bool whole = false;
-        {
-            detail::Statement select(db.handle(), prepared.fill);
-            select.bindNamed(params);
-            const int prepares = sqlite3_stmt_status(select.handle(), SQLITE_STMTSTATUS_REPREPARE, 0);
-            for (;;) {
-                if (!select.step()) {
-                    whole = true;
-                    break;
-                }
-                if (count == detail::kPageRows)
-                    break;
-                held.storeRow(size_t(count++), columns, select.handle(), 0);
-            }
-            // SQLite prepared the statement again. A new LIKE pattern bound makes it do so too; only when the
-            // structure changed may the result's columns have changed, and the statement is learnt again.
-            if (q->preparedReused && sqlite3_stmt_status(select.handle(), SQLITE_STMTSTATUS_REPREPARE, 0) != prepares
-                && detail::statementcache::schemaVersion(db.handle()) != prepared.schema)
-                throw SqlError(QStringLiteral("データベースの構造が変わりました"));
-        }
-        if (whole) {
-            source.heldRows = q->held;
-            source.heldCount = count;
-            const std::shared_ptr<const detail::Page> rows = q->held;
-            sqlite3 *connection = db.handle();
-            source.fill = [this, rows, count, columns, connection] { fillTemporary(*rows, count, columns, connection); };
-            return source;
-        }
-        q->temporaryEmpty = false;
-        detail::Statement fill(db.handle(), QStringLiteral("INSERT INTO %1 %2").arg(qualified, prepared.fill));
-        fill.bindNamed(params);
-        fill.step();
         return source;
     };
     try {
@@ -406,42 +371,8 @@ void Query::closeSource()
 {
     releaseStatements();
     // The rows go; the empty table stays for the next open of the same shape.
-    if (!q->temporaryEmpty && !q->temporaryTable.isEmpty() && database() && database()->isOpen()
-        && database()->handle() == q->temporaryConnection)
+    if (!q->temporaryTable.isEmpty() && database() && database()->isOpen() && database()->handle() == q->temporaryConnection)
         q->temporaryEmpty = emptyResultTable(database()->handle(), q->temporaryQualified);
-}
-
-// Puts the held rows into the empty result table with their row ids, all or none.
-void Query::fillTemporary(const detail::Page &rows, int count, int columns, sqlite3 *connection)
-{
-    if (!database() || !database()->isOpen() || database()->handle() != connection || q->temporaryConnection != connection)
-        throw DatasetStateError(QStringLiteral("データベースが開かれていません"));
-    QStringList names{QStringLiteral("rowid")};
-    QStringList marks{QStringLiteral("?1")};
-    for (const QString &column : std::as_const(q->prepared.columns)) {
-        names.append(detail::quoteIdentifier(column));
-        marks.append(QStringLiteral("?%1").arg(marks.size() + 1));
-    }
-    if (names.size() != columns + 1)
-        throw DatasetStateError(QStringLiteral("問い合わせの結果が変わりました"));
-    detail::exec(connection, QStringLiteral("SAVEPOINT bike_result"));
-    q->temporaryEmpty = false;
-    try {
-        detail::Statement insert(connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                 .arg(q->temporaryQualified, names.join(QLatin1String(", ")),
-                                                      marks.join(QLatin1String(", "))));
-        for (int row = 0; row < count; ++row) {
-            insert.reset();
-            sqlite3_bind_int64(insert.handle(), 1, row + 1);
-            rows.bindRow(size_t(row), insert.handle(), 2, columns);
-            insert.step();
-        }
-    } catch (...) {
-        sqlite3_exec(connection, "ROLLBACK TO bike_result; RELEASE bike_result", nullptr, nullptr, nullptr);
-        q->temporaryEmpty = true;
-        throw;
-    }
-    detail::exec(connection, QStringLiteral("RELEASE bike_result"));
 }
 
 void Query::dropTemporary()

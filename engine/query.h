@@ -2,8 +2,6 @@
 
 #include "dataset.h"
 
-struct sqlite3;
-
 // A query: a statement of the program's SQL dialect (sqldialect.h), given as lines, with parameters.
 //
 // Contract:
@@ -59,7 +57,6 @@ protected:
 
 private:
     void dropTemporary();
-    void fillTemporary(const detail::Page &rows, int count, int columns, sqlite3 *connection);
 
     struct Private;
     std::unique_ptr<Private> q;

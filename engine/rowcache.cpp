@@ -362,13 +362,6 @@ void Page::reuse(Page &&other)
     other.used = 0;
 }
 
-void Page::clear()
-{
-    cells.clear();
-    loaded.clear();
-    used = 0;
-}
-
 void RowView::clear()
 {
     m_cells.clear();
@@ -473,55 +466,6 @@ void RowCache::offerRow(int index, const Page &from, size_t slot)
             cells[c].offset = page.store(from.bytes.data() + source[c].offset, source[c].length);
     }
     page.loaded[at] = true;
-}
-
-void Page::bindRow(size_t slot, sqlite3_stmt *statement, int first, int columns) const
-{
-    const Cell *row = cells.data() + slot * size_t(columns);
-    for (int c = 0; c < columns; ++c) {
-        const Cell &cell = row[c];
-        const int index = first + c;
-        int result = SQLITE_OK;
-        switch (cell.type) {
-        case Cell::Integer:
-            result = sqlite3_bind_int64(statement, index, cell.integer);
-            break;
-        case Cell::Float:
-            result = sqlite3_bind_double(statement, index, cell.real);
-            break;
-        // An empty text or blob is bound from a real address: a null one would bind null.
-        case Cell::Text:
-            result = sqlite3_bind_text(statement, index, cell.length > 0 ? bytes.data() + cell.offset : "", cell.length,
-                                       SQLITE_STATIC);
-            break;
-        case Cell::Blob:
-            result = cell.length > 0 ? sqlite3_bind_blob(statement, index, bytes.data() + cell.offset, cell.length, SQLITE_STATIC)
-                                     : sqlite3_bind_zeroblob(statement, index, 0);
-            break;
-        case Cell::Null:
-            result = sqlite3_bind_null(statement, index);
-            break;
-        }
-        if (result != SQLITE_OK)
-            throwError(sqlite3_db_handle(statement), result);
-    }
-}
-
-void RowCache::hold(const Page &rows, int count)
-{
-    forgetRows();
-    if (count > 0) {
-        // Copied into the room of a page held before: an open of a small result allocates nothing.
-        Page &page = pageFor(0);
-        page.cells.assign(rows.cells.begin(), rows.cells.end());
-        page.bytes.assign(rows.bytes.begin(), rows.bytes.begin() + rows.used);
-        page.used = rows.used;
-        page.loaded = rows.loaded;
-    }
-    m_ids.resize(count);
-    for (int i = 0; i < count; ++i)
-        m_ids[i] = i + 1;
-    finish();
 }
 
 bool RowCache::exists(int index)

@@ -19,9 +19,6 @@ namespace db::detail {
 
 using Row = QVector<QVariant>;
 
-// The rows of a page of a view.
-constexpr int kPageRows = 256;
-
 // What the cache reads: one table (with its alias), a condition and an order, ending with the row id.
 struct ViewQuery {
     QString rowidExpr;    // "rowid" or "K.rowid"
@@ -66,11 +63,6 @@ struct Page {
     void storeRow(size_t slot, int columns, sqlite3_stmt *statement, int first);
     // Takes over the blocks of another page, empty, keeping their room.
     void reuse(Page &&other);
-    // Forgets every row, keeping the room.
-    void clear();
-    // Binds the `columns` values of the row at `slot` to the statement's parameters from `first` on; the
-    // texts stay in the page, which must outlive the statement's step.
-    void bindRow(size_t slot, sqlite3_stmt *statement, int first, int columns) const;
 };
 
 // The values of one row by type, copied out of its page into buffers that the next row read into the same
@@ -123,7 +115,7 @@ class RowCache {
 public:
     // Rows are held in pages of `pageSize` rows; at most `maxPages` pages are kept, the least recently
     // used one is dropped first.
-    explicit RowCache(int pageSize = kPageRows, int maxPages = 8);
+    explicit RowCache(int pageSize = 256, int maxPages = 8);
 
     // The connection of the view; it throws when the database is closed.
     void setConnection(std::function<sqlite3 *()> connection);
@@ -131,9 +123,6 @@ public:
     void reset(const ViewQuery &view);
     // Forgets every row and id, keeping the view.
     void clear();
-    // Takes the whole view from rows read beforehand, in order, with the row ids 1 to `count` (at most one
-    // page): nothing more is read for it.
-    void hold(const Page &rows, int count);
     // Starts over on the same view with other values of its condition's parameters; the statements stay
     // prepared (a detail following its master reads with them again).
     void rebind(const QVariantMap &whereParams);
