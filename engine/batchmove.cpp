@@ -83,7 +83,10 @@ int BatchMove::execute()
             select = QStringLiteral("SELECT * FROM temp.bike_move");
             params.clear();
         }
-        {
+        // A copy or an append inserts every source row, so what it inserted is the count; the other modes
+        // report the rows they read, counted beforehand.
+        const bool insertsAll = m_mode == BatchMode::Copy || m_mode == BatchMode::Append;
+        if (!insertsAll) {
             detail::Statement counter(connection, QStringLiteral("SELECT count(*) FROM (%1)").arg(select));
             counter.bindNamed(params);
             moved = counter.step() ? int(counter.int64(0)) : 0;
@@ -109,6 +112,7 @@ int BatchMove::execute()
                                                    .arg(detail::quoteIdentifier(destinationName), quotedList(names), select));
             copy.bindNamed(params);
             copy.step();
+            moved = int(sqlite3_changes64(connection));
         } else {
             const QString table = target->resolveTable(destination.tableName());
             // Fields matched by name, and the destination's primary key.
@@ -191,6 +195,8 @@ int BatchMove::execute()
                 detail::Statement run(connection, statement);
                 run.bindNamed(params);
                 run.step();
+                if (insertsAll)
+                    moved = int(sqlite3_changes64(connection));
             }
         }
         if (source.database() != target)

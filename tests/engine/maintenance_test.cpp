@@ -96,6 +96,14 @@ TEST_F(EngineTest, AFailingBatchMoveStoresNothing)
     move.setMode(BatchMode::Append);
     EXPECT_THROW(move.execute(), DatabaseError); // CONT_DATE is required
     EXPECT_EQ(database.selectValue(s("select count(*) from DELHOKEN")).toInt(), 0);
+
+    // The destination takes the next move, which reports the records it appended.
+    Query valid(&database);
+    valid.setSql(s("SELECT SHOUMEI_NO, SYARYOU_NO, HOKEN_START, HOKEN_END, CONT_DATE FROM HOKEN"));
+    valid.open();
+    move.setSource(&valid);
+    EXPECT_EQ(move.execute(), 1);
+    EXPECT_EQ(database.selectValue(s("select count(*) from DELHOKEN")).toInt(), 1);
 }
 
 TEST_F(EngineTest, TableUpdaterChangesRecordsByKeyInTheCallersTransaction)
