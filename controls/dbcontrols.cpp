@@ -528,7 +528,23 @@ DBText::DBText(QWidget *parent)
     , m_link(new FieldDataLink(this))
 {
     setTextFormat(Qt::PlainText);
-    m_link->setLoad([this] { setText(m_link->displayText()); });
+    m_link->setLoad([this] { showValue(m_link->displayText()); });
+}
+
+void DBText::showValue(const QString &text)
+{
+    if (m_hintChars <= 0 || isWindow()) {
+        setText(text);
+        return;
+    }
+    // A label's new text makes Qt lay out its parent again (and, once that is done, every layout up to
+    // the window), unless the label is hidden. The steady cell's size does not depend on its text, so
+    // the text is changed as in a hidden label: it is still painted at once, and the card is not laid
+    // out again at every record nor when it is shown next.
+    const bool hidden = testAttribute(Qt::WA_WState_Hidden);
+    setAttribute(Qt::WA_WState_Hidden, true);
+    setText(text);
+    setAttribute(Qt::WA_WState_Hidden, hidden);
 }
 
 void DBText::setDataSource(db::DataSource *source)

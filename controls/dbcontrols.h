@@ -216,6 +216,7 @@ protected:
 
 private:
     QSize fixedHint() const;
+    void showValue(const QString &text);
 
     FieldDataLink *m_link;
     int m_hintChars = 0;

@@ -84,6 +84,7 @@ BikeRegistForm::BikeRegistForm(BikeModule &module, QWidget *parent)
     HintDisplay::install();
     setUpPages();
     setUpControls();
+    drawCaptions();
     setUpHints();
     wireHandlers();
     ui->PageControl1->setCurrentIndex(kGen);
@@ -96,15 +97,15 @@ void BikeRegistForm::setUpPages()
     const QString motorMakers = QStringLiteral("AGN_GOODS ='バイク'");
     m_pages = {
         {ui->GenTabSheet, m_module.BikeTable(), m_module.BikeDataSource(), ui->SYARYOU_NO, ui->BikeComboBox, motorMakers,
-         true, true, genHelpContext, {{ui->SYARYOU_NO, ui->GenSyaryouLabel}, {ui->BikeTOUROKU_DATE, ui->GenTourokuDateLabel}}},
+         true, true, genHelpContext, {{ui->SYARYOU_NO, ui->GenSyaryouLabel->text()}, {ui->BikeTOUROKU_DATE, ui->GenTourokuDateLabel->text()}}},
         {ui->JitenTabSheet, m_module.BICYCLETable(), m_module.BICYCLEDataSource(), ui->TOUROKU_NO, ui->BicycleComboBox,
          QStringLiteral("AGN_GOODS ='自転車*'"), false, false, jitenHelpContext,
-         {{ui->TOUROKU_NO, ui->JitenTourokuNoLabel}, {ui->BicycleSYATAI_NO, ui->JitenSyataiLabel},
-          {ui->BicycleTOUROKU_DATE, ui->JitenTourokuDateLabel}}},
+         {{ui->TOUROKU_NO, ui->JitenTourokuNoLabel->text()}, {ui->BicycleSYATAI_NO, ui->JitenSyataiLabel->text()},
+          {ui->BicycleTOUROKU_DATE, ui->JitenTourokuDateLabel->text()}}},
         {ui->KentukiTabSheet, m_module.BigBikeTable(), m_module.BigBikeDataSource(), ui->BIG_SYARYOU_NO,
          ui->BigBikeComboBox, motorMakers, true, true, kentukiHelpContext,
-         {{ui->BIG_SYARYOU_NO, ui->KentukiSyaryouLabel}, {ui->BIG_SYATAI_NO, ui->KentukiSyataiLabel},
-          {ui->BIG_TOUROKU_DATE, ui->KentukiTourokuDateLabel}}},
+         {{ui->BIG_SYARYOU_NO, ui->KentukiSyaryouLabel->text()}, {ui->BIG_SYATAI_NO, ui->KentukiSyataiLabel->text()},
+          {ui->BIG_TOUROKU_DATE, ui->KentukiTourokuDateLabel->text()}}},
     };
 }
 
@@ -213,7 +214,8 @@ void BikeRegistForm::setUpControls()
     ui->DBNavigator1->setDataSource(m_module.BikeDataSource());
     ui->StatusBar1->setPanelWidths({-1, 50, 90});
 
-    // The drawn card: ruled cells with the printed captions on a tinted ground.
+    // The drawn card: ruled cells with the printed captions on a tinted ground. The caption labels take
+    // their size from this style before their frame draws them in their place (drawCaptions).
     setStyleSheet(QStringLiteral(
         "QFrame[cardFrame=\"true\"] { border: 2px solid #6b4a2b; background: #fffdf4; }"
         "QLabel[cardCell=\"true\"] { border: 1px solid #6b4a2b; background: #f4ead2; padding: 3px 8px; }"
@@ -228,6 +230,21 @@ void BikeRegistForm::setUpControls()
     for (QGridLayout *grid : {ui->GenGrid, ui->JitenGrid, ui->KentukiGrid}) {
         grid->setColumnStretch(1, 1);
         grid->setColumnStretch(3, 1);
+    }
+}
+
+void BikeRegistForm::drawCaptions()
+{
+    // The printed captions of the card are drawn by their frame: each showing of the card then shows
+    // and lays out only its controls. The caption labels are deleted; the required fields keep their
+    // captions' texts (setUpPages).
+    for (CaptionFrame *frame : {ui->GenCardFrame, ui->JitenCardFrame, ui->KentukiCardFrame}) {
+        frame->setCaptionStyle(QColor(0x6b, 0x4a, 0x2b), QColor(0xf4, 0xea, 0xd2));
+        const QList<QLabel *> labels = frame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        for (QLabel *label : labels) {
+            if (label->property("cardCell").toBool())
+                frame->drawInstead(label);
+        }
     }
 }
 
@@ -359,7 +376,7 @@ RecordFormKit::Table BikeRegistForm::checkedTable(int index) const
 bool BikeRegistForm::checkRequired(int index) const
 {
     for (const Required &r : page(index).required) {
-        if (!formrules::requireFilled(r.edit, r.label->text()))
+        if (!formrules::requireFilled(r.edit, r.caption))
             return false;
     }
     return true;
@@ -561,7 +578,7 @@ void BikeRegistForm::HokenButtonClick()
     // The certificate belongs to the vehicle through its number: without one there is nothing to link.
     const QString vehicleNumber = p.table->isEmpty() ? QString() : p.table->fieldByName(kVehicleNumber)->asString();
     if (vehicleNumber.isEmpty()) {
-        formrules::requireFilled(p.required.first().edit, p.required.first().label->text());
+        formrules::requireFilled(p.required.first().edit, p.required.first().caption);
         return;
     }
     insurancejump::open(m_module, p.source, insurancejump::WhenMissing::Insert);

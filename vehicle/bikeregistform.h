@@ -64,7 +64,7 @@ protected:
 private:
     struct Required {
         QWidget *edit;
-        QLabel *label;
+        QString caption; // the printed caption of the field, which names it in the message
     };
     struct Page {
         QWidget *sheet;
@@ -81,6 +81,7 @@ private:
 
     void setUpPages();
     void setUpControls();
+    void drawCaptions();
     void setUpHints();
     void wireHandlers();
 

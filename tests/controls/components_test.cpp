@@ -1,13 +1,17 @@
 #include "biketest.h"
+#include "captionframe.h"
 #include "compostring.h"
 #include "filedrop.h"
 #include "hintdisplay.h"
 #include "imereading.h"
 #include "statusbar.h"
+#include "steadytabwidget.h"
 #include "versioninfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGridLayout>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,4 +185,86 @@ TEST_F(ComponentsTest, FileDropReportsLocalFilesAndRefusesOthers)
     QDropEvent refused(QPointF(1, 1), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&target, &refused);
     EXPECT_EQ(dropped.size(), 1);
+}
+
+TEST_F(ComponentsTest, CaptionFrameDrawsTheCaptionsAsTheLabelsLookedAndKeepsTheGrid)
+{
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("QLabel[cell=\"true\"] { border: 1px solid #6b4a2b; background: #f4ead2; padding: 3px 8px; }"));
+    auto *frame = new CaptionFrame(&window);
+    auto *grid = new QGridLayout(frame);
+    grid->setSpacing(0);
+    const QStringList texts = {QStringLiteral("車両番号"), QStringLiteral("売 渡  人\n住所氏名"), QStringLiteral("塗   色")};
+    QList<QLabel *> labels;
+    for (int i = 0; i < texts.size(); ++i) {
+        auto *label = new QLabel(texts[i]);
+        label->setProperty("cell", true);
+        grid->addWidget(label, i, 0, i == 1 ? 2 : 1, 1);
+        grid->addWidget(new QLineEdit(QString::number(i)), i, 1);
+        labels.append(label);
+    }
+    grid->addWidget(new QLineEdit, 3, 1);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(frame);
+    window.show();
+    QCoreApplication::processEvents();
+    const QImage before = frame->grab().toImage();
+    QList<QRect> edits;
+    for (QLineEdit *edit : frame->findChildren<QLineEdit *>())
+        edits.append(edit->geometry());
+
+    frame->setCaptionStyle(QColor(0x6b, 0x4a, 0x2b), QColor(0xf4, 0xea, 0xd2));
+    for (QLabel *label : labels)
+        frame->drawInstead(label);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->findChildren<QLabel *>().isEmpty());
+    EXPECT_EQ(frame->captions(), texts);
+    QList<QRect> after;
+    for (QLineEdit *edit : frame->findChildren<QLineEdit *>())
+        after.append(edit->geometry());
+    EXPECT_EQ(after, edits);
+    EXPECT_EQ(frame->grab().toImage(), before);
+
+    // A label of another layout is refused and stays.
+    QLabel stranger(QStringLiteral("x"));
+    EXPECT_THROW(frame->drawInstead(&stranger), std::logic_error);
+    EXPECT_EQ(stranger.text(), QStringLiteral("x"));
+}
+
+TEST_F(ComponentsTest, SteadyTabWidgetLaysItsPagesOutAgainWhenItChangedWhileHidden)
+{
+    QWidget window;
+    auto *tabs = new SteadyTabWidget(&window);
+    auto *page = new QWidget;
+    tabs->addTab(page, QStringLiteral("原付"));
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(tabs);
+    window.resize(300, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    const QSize small = page->size();
+    for (int round = 0; round < 2; ++round) {
+        window.hide();
+        QCoreApplication::processEvents();
+        window.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->size(), small);
+    }
+    // Resized while hidden: the page follows at the next showing.
+    window.hide();
+    window.resize(500, 400);
+    QCoreApplication::processEvents();
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(page->width(), small.width() + 150);
+    EXPECT_GT(page->height(), small.height() + 150);
+    // A page added while hidden gets its tab and its place.
+    window.hide();
+    auto *second = new QWidget;
+    tabs->addTab(second, QStringLiteral("自転車"));
+    tabs->setCurrentWidget(second);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second->size(), page->size());
+    EXPECT_TRUE(second->isVisible());
 }

@@ -346,6 +346,38 @@ TEST_F(BikeRegistFormTest, AnotherOwnersTextsFillTheCellsWithoutResizingTheCard)
     EXPECT_GE(address->contentsRect().width(), address->fontMetrics().horizontalAdvance(address->text()));
 }
 
+TEST_F(BikeRegistFormTest, TheCardShownAgainShowsTheVehicleItWasMovedToWhileHidden)
+{
+    sql(QStringLiteral("INSERT INTO KOKYAKU (ID, NAME, ADDRESS1) VALUES (1, '一郎', '浜松'), (2, '二郎', '磐田市中泉一丁目')"));
+    sql(QStringLiteral("INSERT INTO VOVA (SYARYOU_NO, SYASEKI_NO, ID, TOUROKU_DATE) VALUES ('P-1', 'S1', 1, '2020-01-01'), "
+                       "('P-2', 'S2', 2, '2020-01-01')"));
+    sql(QStringLiteral("INSERT INTO HOKEN (SHOUMEI_NO, SYARYOU_NO, ID, HOKEN_START, HOKEN_END, CONT_DATE) VALUES "
+                       "('C1', 'P-1', 1, '2024-04-01', '2025-04-01', '2024-03-25'), "
+                       "('C2', 'P-2', 2, '2024-04-01', '2026-04-01', '2024-03-25')"));
+    module().KokyakuTable()->refresh();
+    module().BikeTable()->refresh();
+    auto *name = child<QLabel>("GenNameText");
+    auto *address = child<QLabel>("GenAddress1Text");
+    auto *end = child<QLabel>("HokenEndText");
+    auto *number = child<QLineEdit>("SYARYOU_NO");
+    QString firstEnd;
+    for (const char *vehicle : {"P-1", "P-2", "P-1"}) {
+        card().hide();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(module().BikeTable()->locate(QStringLiteral("SYARYOU_NO"), QString::fromLatin1(vehicle)));
+        showCard(windows::VehiclePage::Gen);
+        QCoreApplication::processEvents();
+        const bool first = QByteArray(vehicle) == "P-1";
+        EXPECT_EQ(number->text(), QString::fromLatin1(vehicle));
+        EXPECT_EQ(name->text(), first ? QStringLiteral("一郎") : QStringLiteral("二郎"));
+        EXPECT_EQ(address->text(), first ? QStringLiteral("浜松") : QStringLiteral("磐田市中泉一丁目"));
+        if (first && firstEnd.isEmpty())
+            firstEnd = end->text();
+        EXPECT_FALSE(end->text().isEmpty());
+        EXPECT_EQ(end->text() == firstEnd, first) << vehicle;
+    }
+}
+
 TEST_F(BikeRegistFormTest, FirstRegistrationYearMonthIsShownInEraNotationAndAnUnreadableTextAsStored)
 {
     addCustomers(1);
