@@ -109,6 +109,7 @@ struct Dataset::Private {
     bool eof = true;
     RowView currentRow;
     bool currentRowValid = false;
+    quint64 currentRowGeneration = 0;
 
     // Editing
     Row buffer;
@@ -234,13 +235,15 @@ struct Dataset::Private {
         return position;
     }
 
+    // The current record as stored, read in place in its page: found again whenever the cache changed.
     const RowView &current()
     {
-        if (!currentRowValid) {
+        if (!currentRowValid || currentRowGeneration != rows.generation()) {
             if (cur >= 0 && exists(cur))
                 rows.readRow(cur, currentRow);
             else
                 currentRow.clear();
+            currentRowGeneration = rows.generation();
             currentRowValid = true;
         }
         return currentRow;

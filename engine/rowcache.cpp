@@ -71,6 +71,7 @@ void RowCache::rebind(const QVariantMap &whereParams)
 
 void RowCache::forgetRows()
 {
+    ++m_generation;
     m_lastKey.clear();
     m_resume.finalize();
     m_resumeNext = -1;
@@ -80,10 +81,15 @@ void RowCache::forgetRows()
     m_complete = false;
     m_count = -1;
     m_countStamp.reset();
-    // The blocks of one page are kept: a detail following its master reads a few rows each time.
-    if (!m_pages.isEmpty())
+    // The blocks of one page are kept: a detail following its master reads a few rows each time. Its one
+    // page is the last one used, dropped by its number rather than by walking the table's room.
+    if (m_pages.size() == 1 && m_lastPage) {
+        m_spare.reuse(std::move(*m_lastPage));
+        m_pages.remove(m_lastPageNumber);
+    } else if (!m_pages.isEmpty()) {
         m_spare.reuse(std::move(m_pages.begin().value()));
-    m_pages.removeIf([](const auto &) { return true; }); // keeps the table's room
+        m_pages.removeIf([](const auto &) { return true; }); // keeps the table's room
+    }
     m_lastPage = nullptr;
 }
 
@@ -292,6 +298,7 @@ Page &RowCache::pageFor(int page)
         } else {
             fresh.reuse(std::move(m_spare));
         }
+        ++m_generation; // a page's blocks were taken over
         it = m_pages.emplace(page, std::move(fresh));
     }
     it->lastUse = ++m_useCounter;
@@ -366,11 +373,16 @@ void RowView::clear()
 {
     m_cells.clear();
     m_bytes.clear();
+    m_cellAt = nullptr;
+    m_bytesAt = nullptr;
+    m_size = 0;
 }
 
 void RowView::assign(const Page &page, qsizetype first, int columns)
 {
     m_cells.assign(page.cells.begin() + first, page.cells.begin() + first + columns);
+    m_cellAt = m_cells.data();
+    m_size = columns;
     // A row's texts were stored one after another: their span is copied at once and the offsets moved.
     qsizetype from = -1;
     qsizetype to = 0;
@@ -383,18 +395,40 @@ void RowView::assign(const Page &page, qsizetype first, int columns)
     }
     if (from < 0) {
         m_bytes.clear();
+        m_bytesAt = m_bytes.data();
         return;
     }
     m_bytes.assign(page.bytes.begin() + from, page.bytes.begin() + to);
+    m_bytesAt = m_bytes.data();
     for (Cell &cell : m_cells) {
         if (cell.type == Cell::Text || cell.type == Cell::Blob)
             cell.offset -= from;
     }
 }
 
+RowView &RowView::operator=(const RowView &other)
+{
+    if (this == &other)
+        return *this;
+    m_cells = other.m_cells;
+    m_bytes = other.m_bytes;
+    const bool owned = other.m_size > 0 && other.m_cellAt == other.m_cells.data();
+    m_cellAt = owned ? m_cells.data() : other.m_cellAt;
+    m_bytesAt = owned ? m_bytes.data() : other.m_bytesAt;
+    m_size = other.m_size;
+    return *this;
+}
+
+void RowView::borrow(const Page &page, qsizetype first, int columns)
+{
+    m_cellAt = page.cells.data() + first;
+    m_bytesAt = page.bytes.data();
+    m_size = columns;
+}
+
 QVariant RowView::value(int column) const
 {
-    return inRange(column) ? cellValue(m_cells[size_t(column)], m_bytes.data()) : QVariant();
+    return inRange(column) ? cellValue(m_cellAt[column], m_bytesAt) : QVariant();
 }
 
 Row RowView::toRow() const
@@ -409,6 +443,7 @@ Row RowView::toRow() const
 // Stores the statement's current row (its values from column `first` on) as the row at `index`.
 void RowCache::storeFrom(sqlite3_stmt *statement, int index, int first)
 {
+    ++m_generation; // the page's cells and bytes may move as it grows
     pageFor(index / m_pageSize).storeRow(size_t(index % m_pageSize), m_view.columns, statement, first);
 }
 
@@ -458,6 +493,7 @@ void RowCache::offerRow(int index, const Page &from, size_t slot)
     const size_t at = size_t(index % m_pageSize);
     if (page.isLoaded(at))
         return;
+    ++m_generation;
     Cell *cells = page.rowCells(at, columns);
     const Cell *source = from.cells.data() + slot * size_t(columns);
     for (int c = 0; c < columns; ++c) {
@@ -505,7 +541,10 @@ QVariant RowCache::value(int index, int column)
 RowView RowCache::row(int index)
 {
     RowView view;
-    readRow(index, view);
+    if (m_view.columns > 0) {
+        const Page &page = loadedPage(index);
+        view.assign(page, qsizetype(index % m_pageSize) * m_view.columns, m_view.columns);
+    }
     return view;
 }
 
@@ -516,7 +555,7 @@ void RowCache::readRow(int index, RowView &into)
         return;
     }
     const Page &page = loadedPage(index);
-    into.assign(page, qsizetype(index % m_pageSize) * m_view.columns, m_view.columns);
+    into.borrow(page, qsizetype(index % m_pageSize) * m_view.columns, m_view.columns);
 }
 
 const Page &RowCache::loadedPage(int index)
@@ -570,6 +609,7 @@ const Page &RowCache::loadedPage(int index)
     }
     m_rowStatement.reset();
     // A row deleted meanwhile reads as empty values.
+    ++m_generation;
     Page &filled = pageFor(page);
     for (int i = index; i < last; ++i) {
         const size_t at = size_t(i % m_pageSize);
@@ -700,6 +740,7 @@ int PositionIndex::find(const QVector<qint64> &ids, qint64 rowId) const
 
 void RowCache::forget(int index)
 {
+    ++m_generation;
     const auto page = m_pages.find(index / m_pageSize);
     if (page != m_pages.end() && page->isLoaded(size_t(index % m_pageSize)))
         page->loaded[size_t(index % m_pageSize)] = false;
@@ -709,6 +750,7 @@ void RowCache::forget(int index)
 // dropped (a statement restarted skips the known ids, which still begin the view).
 void RowCache::idsChangedFrom(int index)
 {
+    ++m_generation;
     for (auto page = m_pages.begin(); page != m_pages.end();) {
         if (page.key() >= index / m_pageSize)
             page = m_pages.erase(page);

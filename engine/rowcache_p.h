@@ -65,29 +65,41 @@ struct Page {
     void reuse(Page &&other);
 };
 
-// The values of one row by type, copied out of its page into buffers that the next row read into the same
-// view reuses: numbers in place, texts as their UTF-8 bytes until a caller asks for them.
+// The values of one row by type: numbers in place, texts as their UTF-8 bytes until a caller asks for them.
+// Either copied out of its page into buffers that the next row read into the same view reuses, or read in
+// place in the page (borrow), valid while the cache's generation stays the same.
 class RowView {
 public:
-    bool isEmpty() const { return m_cells.empty(); }
-    int size() const { return int(m_cells.size()); }
+    RowView() = default;
+    RowView(const RowView &other) { *this = other; }
+    RowView &operator=(const RowView &other);
+    RowView(RowView &&other) noexcept = default; // the buffers move with their contents
+    RowView &operator=(RowView &&other) noexcept = default;
+
+    bool isEmpty() const { return m_size == 0; }
+    int size() const { return m_size; }
     void clear();
     // Copies `columns` cells of the page from `first` on.
     void assign(const Page &page, qsizetype first, int columns);
+    // Refers to those cells in the page itself.
+    void borrow(const Page &page, qsizetype first, int columns);
 
-    Cell::Type type(int column) const { return inRange(column) ? m_cells[size_t(column)].type : Cell::Null; }
+    Cell::Type type(int column) const { return inRange(column) ? m_cellAt[column].type : Cell::Null; }
     bool isNull(int column) const { return type(column) == Cell::Null; }
-    qint64 integer(int column) const { return m_cells[size_t(column)].integer; }
-    double real(int column) const { return m_cells[size_t(column)].real; }
+    qint64 integer(int column) const { return m_cellAt[column].integer; }
+    double real(int column) const { return m_cellAt[column].real; }
     // The bytes of a text (UTF-8) or blob.
-    const char *data(int column) const { return m_bytes.data() + m_cells[size_t(column)].offset; }
-    qsizetype length(int column) const { return m_cells[size_t(column)].length; }
+    const char *data(int column) const { return m_bytesAt + m_cellAt[column].offset; }
+    qsizetype length(int column) const { return m_cellAt[column].length; }
     // The stored value: null, qlonglong, double, QString or QByteArray; null out of range.
     QVariant value(int column) const;
     Row toRow() const;
 
 private:
-    bool inRange(int column) const { return column >= 0 && size_t(column) < m_cells.size(); }
+    bool inRange(int column) const { return column >= 0 && column < m_size; }
+    const Cell *m_cellAt = nullptr;
+    const char *m_bytesAt = nullptr;
+    int m_size = 0;
     std::vector<Cell> m_cells;
     std::vector<char> m_bytes;
 };
@@ -132,8 +144,10 @@ public:
     bool exists(int index);
     // The values of the row at `index` (which must exist). A row deleted meanwhile reads as empty values.
     RowView row(int index);
-    // The same into a view whose buffers are reused.
+    // The same into a view that refers to the row in its page, valid while generation() stays.
     void readRow(int index, RowView &into);
+    // Changes whenever a page held may have changed its cells or been dropped.
+    quint64 generation() const { return m_generation; }
     // One value of that row.
     QVariant value(int index, int column);
     // Whether the view has a row at `index`, reading ids only (in large steps) as far as needed.
@@ -206,6 +220,7 @@ private:
     QHash<int, Page> m_pages;
     Page m_spare; // the blocks of a page of rows forgotten, for the next page read
     quint64 m_useCounter = 0;
+    quint64 m_generation = 0;
     Page *m_lastPage = nullptr; // the page used last, found without a lookup
     int m_lastPageNumber = -1;
     Statement m_rowStatement;
