@@ -45,6 +45,9 @@ void DatasetModel::setDataSource(db::DataSource *source)
                     reset();
             }),
             connect(m_source, &db::DataSource::scrolled, this, [this] {
+                // The views learn of the current record with the records that changed.
+                if (m_recordsPending)
+                    return;
                 // The records just changed and the views learnt of them where the current record is
                 // now (a detail that followed its master): nothing more to tell.
                 if (std::exchange(m_rowsJustChanged, false) && currentRow() == m_markedRow)
@@ -60,6 +63,7 @@ void DatasetModel::setDataSource(db::DataSource *source)
                 Q_EMIT currentRecordMoved();
             }),
             connect(m_source, &db::DataSource::recordChanged, this, [this] {
+                flushRecords();
                 m_rowsJustChanged = false;
                 // An append places the new record after the last one only once it is under way.
                 if (computeInsertRow() != m_insertRow) {
@@ -81,6 +85,7 @@ void DatasetModel::reset()
     // Nothing is fetched while the views learn of the reset (a view fetches again afterwards).
     const QScopedValueRollback<bool> changing(m_changing, true);
     m_rowsJustChanged = false;
+    m_recordsPending = false;
     beginResetModel();
     db::Dataset *ds = dataset();
     if (!ds || !ds->isOpen())
@@ -111,6 +116,49 @@ void DatasetModel::recordsChanged()
     }
     // As through a reset, the limit stays for the same dataset and reaches the current record.
     m_shownLimit = std::max({m_shownLimit, kFirstRows, currentRow() + 1});
+    if (m_heldForView && (m_awaitingPaint || !m_viewShown)) {
+        m_recordsPending = true;
+        if (m_viewShown && !std::exchange(m_flushPosted, true))
+            QMetaObject::invokeMethod(this, [this] {
+                m_flushPosted = false;
+                flushRecords();
+            }, Qt::QueuedConnection);
+        return;
+    }
+    tellRecords();
+}
+
+void DatasetModel::setRecordsHeldForView(bool held)
+{
+    m_heldForView = held;
+    if (!held) {
+        m_viewShown = true;
+        flushRecords();
+    }
+}
+
+void DatasetModel::setViewShown(bool shown)
+{
+    m_viewShown = shown;
+    flushRecords();
+}
+
+void DatasetModel::viewPainted()
+{
+    m_awaitingPaint = false;
+}
+
+void DatasetModel::flushRecords()
+{
+    if (!m_recordsPending || !m_viewShown)
+        return;
+    tellRecords();
+}
+
+void DatasetModel::tellRecords()
+{
+    m_recordsPending = false;
+    m_awaitingPaint = m_heldForView;
     const int before = m_knownRows;
     const int after = shownRecords();
     {
@@ -234,7 +282,7 @@ int DatasetModel::rowCount(const QModelIndex &parent) const
 bool DatasetModel::canFetchMore(const QModelIndex &parent) const
 {
     const db::Dataset *ds = dataset();
-    return !parent.isValid() && !m_changing && ds && ds->isOpen() && m_shownLimit < ds->recordCount();
+    return !parent.isValid() && !m_changing && !m_recordsPending && ds && ds->isOpen() && m_shownLimit < ds->recordCount();
 }
 
 void DatasetModel::fetchMore(const QModelIndex &parent)
@@ -321,7 +369,7 @@ QString DatasetModel::cellText(int row, int column, bool forEditing) const
     if (m_insertRow >= 0) // stored rows are read relative to the new record's place; those below it shift
         offset = row < m_insertRow ? row - m_insertRow : row - 1 - m_insertRow;
     std::optional<QVariant> value;
-    return m_errors.text(
+    return m_errors.textOr(
         [&] {
             value = ds->valueAt(offset, *field);
             return value ? field->textOf(*value) : QString();

@@ -87,6 +87,17 @@ public:
     // meanwhile is no choice of the user.
     bool isChangingRows() const { return m_changing; }
 
+    // Changes of the records that come before the views have painted the last one are told once, at the
+    // latest when control is back in the event loop or a view paints or takes input (flushRecords()), so
+    // that a detail following its master through several records lays its view out once. A hidden view is
+    // told when it is shown. Data, rowCount() and the current row are always those of the dataset: only
+    // the views' notices wait. The view that shows the model turns this on and reports what it does.
+    void setRecordsHeldForView(bool held);
+    void setViewShown(bool shown);
+    void viewPainted();
+    // Tells the views of records that changed while held (nothing when none did or the view is hidden).
+    void flushRecords();
+
 Q_SIGNALS:
     // The dataset moved to another record, or the records changed: a view follows the current record.
     void currentRecordMoved();
@@ -95,6 +106,7 @@ private:
     QString cellText(int row, int column, bool forEditing) const;
     int computeInsertRow() const;
     void recordsChanged(); // the records changed, the columns stay
+    void tellRecords();    // tells the views of the records that changed
     void signalRow(int row); // the cells and the marker of one row changed
     int shownRecords() const; // the stored records that the rows report
     void showRecordsUpTo(int count); // reports more stored records (at most the dataset's count)
@@ -112,6 +124,11 @@ private:
     bool m_holdingRows = false; // rowCount() reports m_knownRows while views learn of rows that came or went
     bool m_columnsStale = false; // another dataset is shown: its fields are measured by a reset
     bool m_rowsJustChanged = false; // the views learnt of changed records and of the current one since
+    bool m_heldForView = false;    // changes of the records wait for the view (setRecordsHeldForView)
+    bool m_viewShown = true;       // the view is shown
+    bool m_awaitingPaint = false;  // the views were told of changed records that they have not painted yet
+    bool m_recordsPending = false; // the records changed since the views were last told
+    bool m_flushPosted = false;    // flushRecords() is on its way through the event loop
     mutable DisplayErrors m_errors;
     // The field of each column, found by name once per column list and dataset (fields live as long as
     // their dataset); null entries are looked for again.

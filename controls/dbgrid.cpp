@@ -216,8 +216,10 @@ private:
 
 DBGrid::DBGrid(QWidget *parent)
     : QTableView(parent)
-    , m_model(new DatasetModel(this))
+    , m_model(new DatasetModel)
 {
+    // Adopted once it is known: the grid hears of its new child through event(), which uses the model.
+    m_model->setParent(this);
     setVerticalHeader(new RecordMarkerHeader(this));
     setHorizontalHeader(new ColumnTitleHeader(this));
     setModel(m_model);
@@ -231,6 +233,10 @@ DBGrid::DBGrid(QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::applyColumnWidths);
     connect(m_model, &DatasetModel::currentRecordMoved, this, &DBGrid::followDataset);
+    // Records that change several times before a paint (a family following its customer through the
+    // records) are laid out once; a hidden grid learns of them when it is shown.
+    m_model->setRecordsHeldForView(true);
+    m_model->setViewShown(false);
 }
 
 DBGrid::~DBGrid()
@@ -557,6 +563,27 @@ void DBGrid::showCurrent()
         scrollTo(current);
         update(current);
     }
+}
+
+bool DBGrid::event(QEvent *event)
+{
+    // The view learns of changed records before it handles anything.
+    if (event->type() == QEvent::Show)
+        m_model->setViewShown(true);
+    else if (event->type() == QEvent::Hide)
+        m_model->setViewShown(false);
+    else
+        m_model->flushRecords();
+    return QTableView::event(event);
+}
+
+bool DBGrid::viewportEvent(QEvent *event)
+{
+    m_model->flushRecords();
+    const bool handled = QTableView::viewportEvent(event);
+    if (event->type() == QEvent::Paint)
+        m_model->viewPainted();
+    return handled;
 }
 
 void DBGrid::showEvent(QShowEvent *event)

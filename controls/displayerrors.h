@@ -27,6 +27,22 @@ public:
     // read(); when it throws, fallback() (typically the stored text without its format), or the
     // placeholder when there is no fallback or it throws too.
     QString text(const std::function<QString()> &read, const std::function<QString()> &fallback = {});
+    // The same without wrapping the two in std::function (a grid reads every cell it paints so).
+    template <typename Read, typename Fallback>
+    QString textOr(Read &&read, Fallback &&fallback)
+    {
+        try {
+            return read();
+        } catch (...) {
+            failed();
+        }
+        try {
+            return fallback();
+        } catch (...) {
+            failed();
+        }
+        return placeholder();
+    }
     // Runs work; when it throws, reports the error and returns false.
     bool run(const std::function<void()> &work);
     // Failures are reported again from now on (the owner shows another dataset, or its dataset was

@@ -12,6 +12,7 @@
 #include "table.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -340,6 +341,75 @@ TEST_F(DatasetModelTest, AFamilyGridFollowsItsCustomerRowByRow)
         customers.setFiltered(false);
         EXPECT_EQ(names(), QStringList{QStringLiteral("家族1-1")});
         EXPECT_EQ(resets.size(), 0);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(modelTestFailures.isEmpty()) << modelTestFailures.join(QLatin1Char('\n')).toStdString();
+}
+
+// Moves of the master before the grid paints again lay the family out once, when control is back in the
+// event loop; a hidden grid learns of them when shown. The model itself always answers for the record
+// the master is on.
+TEST_F(DatasetModelTest, AFamilyGridLearnsOfSeveralMovesBeforeAPaintOnce)
+{
+    for (int id = 1; id <= 4; ++id) {
+        addCustomer(id, QStringLiteral("ｱ%1").arg(id));
+        for (int member = 1; member <= id % 3; ++member)
+            database.execute(QStringLiteral("INSERT INTO KAZOKU (ID, KAZOKU_NO, NAME) VALUES (:ID, :K, :N)"),
+                             {{QStringLiteral("ID"), id}, {QStringLiteral("K"), member},
+                              {QStringLiteral("N"), QStringLiteral("家族%1-%2").arg(id).arg(member)}});
+    }
+    customers.refresh();
+    db::Table family(&database);
+    family.setTableName(QStringLiteral("KAZOKU.DB"));
+    family.setMasterSource(&source, QStringLiteral("ID"));
+    family.open();
+    db::DataSource familySource(&family);
+    DBGrid grid;
+    grid.setDataSource(&familySource);
+    grid.setColumns({{QStringLiteral("NAME"), QStringLiteral("氏名"), {}}});
+    grid.resize(300, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QCoreApplication::processEvents();
+
+    modelTestFailures.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectModelTestFailures);
+    {
+        QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        QSignalSpy inserted(grid.model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(grid.model(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(grid.model(), &QAbstractItemModel::dataChanged);
+        const auto names = [&] { return columnTexts(*grid.model(), 0); };
+        const auto notices = [&] { return inserted.size() + removed.size() + changed.size(); };
+        const auto shownRows = [&] { return grid.verticalHeader()->count(); };
+
+        customers.locate(QStringLiteral("ID"), 2); // 1 member -> 2: told at once
+        EXPECT_GT(notices(), 0);
+        EXPECT_EQ(shownRows(), 2);
+        const qsizetype before = notices();
+        customers.locate(QStringLiteral("ID"), 3); // -> none
+        customers.locate(QStringLiteral("ID"), 4); // -> 1
+        EXPECT_EQ(notices(), before);
+        EXPECT_EQ(names(), QStringList{QStringLiteral("家族4-1")});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(inserted.size() + removed.size(), 1 + 1); // 1 -> 2, then 2 -> 1 at once
+        EXPECT_EQ(shownRows(), 1);
+        EXPECT_EQ(grid.model()->index(0, 0).data().toString(), QStringLiteral("家族4-1"));
+        EXPECT_EQ(grid.currentIndex().row(), 0);
+
+        // Hidden, the grid hears of nothing until it is shown again.
+        grid.hide();
+        QCoreApplication::processEvents();
+        const qsizetype hidden = notices();
+        customers.locate(QStringLiteral("ID"), 2);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notices(), hidden);
+        EXPECT_EQ(names(), (QStringList{QStringLiteral("家族2-1"), QStringLiteral("家族2-2")}));
+        grid.show();
+        EXPECT_EQ(shownRows(), 2);
+        EXPECT_GT(notices(), hidden);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid.currentIndex().row(), 0);
     }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(modelTestFailures.isEmpty()) << modelTestFailures.join(QLatin1Char('\n')).toStdString();
