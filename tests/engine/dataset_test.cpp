@@ -288,6 +288,30 @@ TEST_F(EngineTest, NavigationWalksAPagedViewBothWays)
     EXPECT_EQ(table->fieldByName(QStringLiteral("ID"))->asInteger(), 123);
 }
 
+// The current record is read where its page holds it: reading other records, which fills its page further
+// and pushes it out of the cache, never changes what the current record's fields give.
+TEST_F(EngineTest, TheCurrentRecordStaysWhileOtherRecordsAreRead)
+{
+    database.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2600) "
+                                    "INSERT INTO KOKYAKU (ID, NAME, KANA) SELECT i, 'N' || substr('000' || i, -4), 'K' || i FROM n"));
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    Field *name = table->fieldByName(QStringLiteral("NAME"));
+    table->setRecNo(300); // a jump: its page holds a few rows only
+    EXPECT_EQ(name->asString(), QStringLiteral("N0300"));
+    for (int offset = 1; offset < 200; ++offset) // the rest of its page
+        ASSERT_EQ(table->valueAt(offset, QStringLiteral("ID")), std::optional<QVariant>(QVariant(300 + offset)));
+    EXPECT_EQ(name->asString(), QStringLiteral("N0300"));
+    for (int offset = -299; offset <= 2300; offset += 97) // every page, more than the cache keeps
+        ASSERT_EQ(table->valueAt(offset, QStringLiteral("ID")), std::optional<QVariant>(QVariant(300 + offset)));
+    EXPECT_EQ(name->asString(), QStringLiteral("N0300"));
+    EXPECT_EQ(table->fieldByName(QStringLiteral("KANA"))->value(), QVariant(QStringLiteral("K300")));
+    table->edit();
+    EXPECT_EQ(name->asString(), QStringLiteral("N0300"));
+    table->cancel();
+    table->next();
+    EXPECT_EQ(name->asString(), QStringLiteral("N0301"));
+}
+
 TEST_F(EngineTest, EmptyDatasetIsAtBothEnds)
 {
     auto table = openTable(QStringLiteral("KOKYAKU.DB"));
