@@ -132,6 +132,10 @@ struct Dataset::Private {
         Field *result = nullptr;
     };
     QHash<QString, LookupPlan> lookupPlans;
+    // The many-values lookup statement of the last key and result fields asked for.
+    QString lookupManySql;
+    const Field *lookupManyKey = nullptr;
+    const Field *lookupManyResult = nullptr;
 
     // Filter and search: the row ids that match the filter text, each with the slot of its values in
     // matchRows (kept for the first matches only) or -1, so that moving to a match reads nothing more.
@@ -413,6 +417,7 @@ void Dataset::reopenView(bool keepPosition)
     const int oldCur = d->cur;
     d->resetRows();
     d->lookupPlans.clear(); // the table or its columns may be others now
+    d->lookupManySql.clear();
     // The columns are those of the source; a source still valid has them already.
     const bool probeColumns = !d->sourceValid || d->columnNames.isEmpty();
     if (!d->sourceValid) {
@@ -883,12 +888,12 @@ std::optional<QVariant> Dataset::valueAt(int offset, Field &fieldOfThis) const
                 return detail::fromStorage(keyField->dataType(), d->rows.value(at, keyField->columnIndex()));
             };
             const QVariant key = keyAt(index);
-            if (!field->hasCachedLookup(key)) {
-                QVariantList keys{key};
-                for (int at = index + 1; at < index + kLookupBatch && d->exists(at); ++at)
-                    keys.append(keyAt(at));
-                field->prefetchLookups(keys);
-            }
+            if (std::optional<QVariant> known = field->cachedLookup(key))
+                return known;
+            QVariantList keys{key};
+            for (int at = index + 1; at < index + kLookupBatch && d->exists(at); ++at)
+                keys.append(keyAt(at));
+            field->prefetchLookups(keys);
             return field->lookupValueFor({key});
         }
         QVariantList keys;
@@ -1031,49 +1036,78 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &keyValues
     return detail::fromStorage(result->dataType(), statement.value(0));
 }
 
-QHash<QString, QVariant> Dataset::lookupMany(const QString &keyField, const QVariantList &keyValues,
-                                             const QString &resultField) const
+QList<std::optional<QVariant>> Dataset::lookupMany(const QString &keyField, const QVariantList &keyValues,
+                                                   const QString &resultField) const
 {
-    QHash<QString, QVariant> found;
+    QList<std::optional<QVariant>> found(keyValues.size());
     if (!isOpen())
         return found;
     Dataset *self = const_cast<Dataset *>(this);
     Field *key = self->fieldByName(keyField);
     Field *result = self->fieldByName(resultField);
-    // The requested values by their stored form's text, as the statement gives the key back.
-    QHash<QString, QStringList> requested;
-    QVariantList stored;
-    for (const QVariant &value : keyValues) {
-        const QVariant storedValue = detail::toStorage(
-            key->dataType() == FieldType::String ? FieldType::Memo : key->dataType(), key->size(), value);
-        if (value.isNull() || storedValue.isNull())
+    const FieldType keyType = key->dataType() == FieldType::String ? FieldType::Memo : key->dataType();
+    // The requested values in their stored form; the statement gives each key back as stored, and it is
+    // matched to the requests by that form (a whole number as itself, anything else by its text).
+    struct Request {
+        qsizetype position;
+        QVariant stored;
+        bool isNumber;
+        qint64 number;
+    };
+    QList<Request> requests;
+    requests.reserve(keyValues.size());
+    for (qsizetype i = 0; i < keyValues.size(); ++i) {
+        if (keyValues.at(i).isNull())
             continue;
-        QStringList &texts = requested[storedValue.toString()];
-        if (texts.isEmpty())
-            stored.append(storedValue);
-        texts.append(value.toString());
+        QVariant stored = detail::toStorage(keyType, key->size(), keyValues.at(i));
+        if (stored.isNull())
+            continue;
+        const bool isNumber = stored.typeId() == QMetaType::LongLong;
+        const qint64 number = isNumber ? stored.toLongLong() : 0;
+        requests.append({i, std::move(stored), isNumber, number});
     }
     // A fixed number of parameters keeps one prepared statement; the unused ones are null and match nothing.
-    QStringList marks;
-    for (int i = 0; i < kLookupBatch; ++i)
-        marks.append(QStringLiteral("?"));
-    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
-                            .arg(detail::quoteIdentifier(key->fieldName()), detail::quoteIdentifier(result->fieldName()),
-                                 splitSourceTable(d->source.table).first, marks.join(QLatin1Char(',')));
-    for (qsizetype start = 0; start < stored.size(); start += kLookupBatch) {
-        detail::Statement statement(d->handle(), sql);
-        QVariantList values = stored.mid(start, kLookupBatch);
+    if (d->lookupManySql.isEmpty() || d->lookupManyKey != key || d->lookupManyResult != result) {
+        QStringList marks;
+        for (int i = 0; i < kLookupBatch; ++i)
+            marks.append(QStringLiteral("?"));
+        d->lookupManySql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                               .arg(detail::quoteIdentifier(key->fieldName()),
+                                    detail::quoteIdentifier(result->fieldName()),
+                                    splitSourceTable(d->source.table).first, marks.join(QLatin1Char(',')));
+        d->lookupManyKey = key;
+        d->lookupManyResult = result;
+    }
+    QVariantList values;
+    values.reserve(kLookupBatch);
+    for (qsizetype start = 0; start < requests.size(); start += kLookupBatch) {
+        const qsizetype end = std::min(requests.size(), start + kLookupBatch);
+        values.clear();
+        for (qsizetype i = start; i < end; ++i)
+            values.append(requests.at(i).stored);
         while (values.size() < kLookupBatch)
             values.append(QVariant());
+        detail::Statement statement(d->handle(), d->lookupManySql);
         statement.bindAll(values);
+        sqlite3_stmt *row = statement.handle();
         while (statement.step()) {
-            const auto texts = requested.constFind(statement.value(0).toString());
-            if (texts == requested.cend())
-                continue; // a key that compares equal but reads otherwise: left to the single look-up
-            const QVariant value = detail::fromStorage(result->dataType(), statement.value(1));
-            for (const QString &text : *texts) {
-                if (!found.contains(text)) // the first record of a key, as lookup() gives it
-                    found.insert(text, value);
+            const bool isNumber = sqlite3_column_type(row, 0) == SQLITE_INTEGER;
+            const qint64 number = isNumber ? sqlite3_column_int64(row, 0) : 0;
+            QString text;
+            if (!isNumber)
+                text = statement.value(0).toString();
+            std::optional<QVariant> value;
+            for (qsizetype i = start; i < end; ++i) {
+                const Request &request = requests.at(i);
+                // A key that compares equal but reads otherwise is left to the single look-up.
+                const bool same = isNumber && request.isNumber
+                                      ? request.number == number
+                                      : (isNumber ? QString::number(number) : text) == request.stored.toString();
+                if (!same || found.at(request.position)) // the first record of a key, as lookup() gives it
+                    continue;
+                if (!value)
+                    value = detail::fromStorage(result->dataType(), statement.value(1));
+                found[request.position] = value;
             }
         }
     }

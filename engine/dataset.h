@@ -174,10 +174,10 @@ public:
     bool locate(const QString &fieldName, const QVariant &value, LocateOptions options = {});
     // The result field of the first record whose key fields equal the values, without moving; null when none.
     QVariant lookup(const QString &keyFields, const QVariantList &keyValues, const QString &resultField) const;
-    // The same for many values of one key field at once: for each value found (its text as toString()
-    // gives it), the result field of a record with that key. One statement per kLookupBatch values; values
-    // that store as null are left out.
-    QHash<QString, QVariant> lookupMany(const QString &keyField, const QVariantList &keyValues,
+    // The same for many values of one key field at once: for each value in turn, the result field of a
+    // record with that key, nullopt when none was found. One statement per kLookupBatch values; values
+    // that store as null are left out (nullopt).
+    QList<std::optional<QVariant>> lookupMany(const QString &keyField, const QVariantList &keyValues,
                                         const QString &resultField) const;
     static constexpr int kLookupBatch = 32;
     // How many rows were written through this dataset's database so far (by any dataset or statement);

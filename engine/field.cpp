@@ -5,7 +5,7 @@
 #include "fieldvalue_p.h"
 #include "rowcache_p.h"
 
-#include <QSet>
+#include <algorithm>
 
 namespace db {
 
@@ -49,17 +49,45 @@ QVariant Field::lookupValue() const
     return lookupValueFor(values);
 }
 
+// How a key list is remembered: a single whole number as itself (the usual customer or vehicle number),
+// any other list by the text of its values. A list with a null value is never looked up.
+struct detail::LookupCacheKey {
+    enum Kind { None, Number, Text } kind = None;
+    qint64 number = 0;
+    QString text;
+};
+
 namespace {
 
-QString lookupCacheKey(const QVariantList &keyValues)
+using CacheKey = detail::LookupCacheKey;
+
+CacheKey cacheKeyOf(const QVariant &value)
 {
-    QString cacheKey;
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+        return {CacheKey::Number, value.toLongLong(), {}};
+    default:
+        break;
+    }
+    return {CacheKey::Text, 0, value.toString() + QChar(0x1f)};
+}
+
+CacheKey cacheKeyOf(const QVariantList &keyValues)
+{
+    if (keyValues.size() == 1)
+        return cacheKeyOf(keyValues.first());
+    CacheKey key{CacheKey::Text, 0, {}};
     for (const QVariant &value : keyValues) {
         if (value.isNull())
             return {};
-        cacheKey += value.toString() + QChar(0x1f);
+        key.text += value.toString() + QChar(0x1f);
     }
-    return cacheKey;
+    return key;
 }
 
 } // namespace
@@ -68,44 +96,68 @@ bool Field::lookupCacheValid() const
 {
     const qint64 stamp = m_lookup.lookupDataset->changeCount();
     if (stamp < 0 || stamp != m_lookupCacheStamp) {
-        m_lookupCache.clear();
+        clearLookupCache();
         m_lookupCacheStamp = stamp;
     }
     return stamp >= 0;
 }
 
-void Field::rememberLookup(const QString &cacheKey, const QVariant &result) const
+template<typename Key>
+static void remember(QHash<Key, QVariant> &cache, qsizetype others, const Key &key, const QVariant &result)
 {
-    if (m_lookupCache.size() >= kLookupCacheSize)
-        m_lookupCache.clear();
-    m_lookupCache.insert(cacheKey, result);
+    if (cache.size() + others >= Field::kLookupCacheSize)
+        cache.clear();
+    cache.insert(key, result);
+}
+
+std::optional<QVariant> Field::rememberedLookup(const CacheKey &key) const
+{
+    if (key.kind == CacheKey::Number) {
+        const auto it = m_lookupByNumber.constFind(key.number);
+        if (it != m_lookupByNumber.cend())
+            return *it;
+    } else if (key.kind == CacheKey::Text) {
+        const auto it = m_lookupByText.constFind(key.text);
+        if (it != m_lookupByText.cend())
+            return *it;
+    }
+    return std::nullopt;
+}
+
+void Field::rememberLookup(const CacheKey &key, const QVariant &result) const
+{
+    if (key.kind == CacheKey::Number)
+        remember(m_lookupByNumber, m_lookupByText.size(), key.number, result);
+    else if (key.kind == CacheKey::Text)
+        remember(m_lookupByText, m_lookupByNumber.size(), key.text, result);
 }
 
 QVariant Field::lookupValueFor(const QVariantList &keyValues) const
 {
     if (!m_lookup.lookupDataset)
         return {};
-    const QString cacheKey = lookupCacheKey(keyValues);
-    if (cacheKey.isNull())
+    const CacheKey key = cacheKeyOf(keyValues);
+    if (key.kind == CacheKey::None)
         return {};
     const bool cached = m_lookup.cached && lookupCacheValid();
     if (cached) {
-        auto it = m_lookupCache.constFind(cacheKey);
-        if (it != m_lookupCache.constEnd())
-            return *it;
+        if (std::optional<QVariant> result = rememberedLookup(key))
+            return *std::move(result);
     }
     const QVariant result = m_lookup.lookupDataset->lookup(m_lookup.lookupKeyFields, keyValues, m_lookup.resultField);
     if (cached)
-        rememberLookup(cacheKey, result);
+        rememberLookup(key, result);
     return result;
 }
 
-bool Field::hasCachedLookup(const QVariant &keyValue) const
+std::optional<QVariant> Field::cachedLookup(const QVariant &keyValue) const
 {
     if (!m_lookup.lookupDataset || !m_lookup.cached || !lookupCacheValid())
-        return false;
-    const QString cacheKey = lookupCacheKey({keyValue});
-    return cacheKey.isNull() || m_lookupCache.contains(cacheKey); // a null key needs no look-up
+        return std::nullopt;
+    const CacheKey key = cacheKeyOf(keyValue);
+    if (key.kind == CacheKey::None)
+        return QVariant(); // a null key needs no look-up
+    return rememberedLookup(key);
 }
 
 void Field::prefetchLookups(const QVariantList &keyValues) const
@@ -113,21 +165,29 @@ void Field::prefetchLookups(const QVariantList &keyValues) const
     if (!m_lookup.lookupDataset || !m_lookup.cached || !lookupCacheValid())
         return;
     QVariantList wanted;
-    QSet<QString> seen;
+    QList<CacheKey> wantedKeys;
     for (const QVariant &value : keyValues) {
-        const QString cacheKey = lookupCacheKey({value});
-        if (!cacheKey.isNull() && !m_lookupCache.contains(cacheKey) && !seen.contains(cacheKey)) {
-            seen.insert(cacheKey);
+        CacheKey key = cacheKeyOf(value);
+        if (key.kind == CacheKey::None || rememberedLookup(key))
+            continue;
+        // A screenful holds few keys: a look through those already wanted is cheaper than a set.
+        const bool again = std::any_of(wantedKeys.cbegin(), wantedKeys.cend(), [&](const CacheKey &other) {
+            return other.kind == key.kind && other.number == key.number && other.text == key.text;
+        });
+        if (!again) {
             wanted.append(value);
+            wantedKeys.append(std::move(key));
         }
     }
     if (wanted.isEmpty())
         return;
-    const QHash<QString, QVariant> found
+    const QList<std::optional<QVariant>> found
         = m_lookup.lookupDataset->lookupMany(m_lookup.lookupKeyFields.trimmed(), wanted, m_lookup.resultField);
     // Values the statement did not find are left to the single look-up, which remembers its answer too.
-    for (auto it = found.cbegin(); it != found.cend(); ++it)
-        rememberLookup(it.key() + QChar(0x1f), it.value());
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (found.at(i))
+            rememberLookup(wantedKeys.at(i), *found.at(i));
+    }
 }
 
 static QVariant storedOf(const Field &field, const QVariant &raw) { return detail::fromStorage(field.dataType(), raw); }
@@ -410,10 +470,14 @@ void Field::setEditMask(const QString &mask) { m_editMask = mask; }
 void Field::setLookup(const LookupDef &lookup)
 {
     m_lookup = lookup;
-    m_lookupCache.clear();
+    clearLookupCache();
 }
 
-void Field::clearLookupCache() { m_lookupCache.clear(); }
+void Field::clearLookupCache() const
+{
+    m_lookupByNumber.clear();
+    m_lookupByText.clear();
+}
 
 void Field::setOnValidate(Handler handler) { m_onValidate = std::move(handler); }
 void Field::setOnChange(Handler handler) { m_onChange = std::move(handler); }

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 // A field of a dataset: one column of the current record, with its metadata and events.
 //
@@ -31,6 +32,9 @@
 namespace db {
 
 class Dataset;
+namespace detail {
+struct LookupCacheKey;
+}
 
 enum class FieldKind { Data, Lookup, Calculated };
 
@@ -128,12 +132,13 @@ public:
     // through the lookup dataset's database since they were read.
     QVariant lookupValueFor(const QVariantList &keyValues) const;
     static constexpr int kLookupCacheSize = 1024;
-    // A cached lookup on one key field: whether the result for the key value is remembered, and looking up
-    // the results of many key values at once (one statement) to remember them.
-    bool hasCachedLookup(const QVariant &keyValue) const;
+    // A cached lookup on one key field: the remembered result for the key value (null for a null key;
+    // nullopt when not remembered), and looking up the results of many key values at once (one statement
+    // per Dataset::kLookupBatch values) to remember them.
+    std::optional<QVariant> cachedLookup(const QVariant &keyValue) const;
     void prefetchLookups(const QVariantList &keyValues) const;
     void setLookup(const LookupDef &lookup);
-    void clearLookupCache();
+    void clearLookupCache() const;
 
     // Events
     void setOnValidate(Handler handler);
@@ -151,7 +156,8 @@ private:
     QVariant convertForStore(const QVariant &value) const;
     QVariant lookupValue() const;
     bool lookupCacheValid() const; // empties a cache that is no longer valid
-    void rememberLookup(const QString &cacheKey, const QVariant &result) const;
+    std::optional<QVariant> rememberedLookup(const detail::LookupCacheKey &key) const;
+    void rememberLookup(const detail::LookupCacheKey &key, const QVariant &result) const;
 
     Dataset *m_dataset;
     QString m_name;
@@ -169,7 +175,9 @@ private:
     QString m_editMask;
 
     LookupDef m_lookup;
-    mutable QHash<QString, QVariant> m_lookupCache;
+    // Remembered lookups: by the key's number, or by the key values' text; kLookupCacheSize in all.
+    mutable QHash<qint64, QVariant> m_lookupByNumber;
+    mutable QHash<QString, QVariant> m_lookupByText;
     mutable qint64 m_lookupCacheStamp = -1; // the lookup database's change count when the cache was filled
 
     Handler m_onValidate;
