@@ -136,6 +136,7 @@ struct Dataset::Private {
     QString lookupManySql;
     const Field *lookupManyKey = nullptr;
     const Field *lookupManyResult = nullptr;
+    QHash<const Field *, Field *> lookupKeyFields; // a cached lookup field's single key field, or null
 
     // Filter and search: the row ids that match the filter text, each with the slot of its values in
     // matchRows (kept for the first matches only) or -1, so that moving to a match reads nothing more.
@@ -418,6 +419,7 @@ void Dataset::reopenView(bool keepPosition)
     d->resetRows();
     d->lookupPlans.clear(); // the table or its columns may be others now
     d->lookupManySql.clear();
+    d->lookupKeyFields.clear();
     // The columns are those of the source; a source still valid has them already.
     const bool probeColumns = !d->sourceValid || d->columnNames.isEmpty();
     if (!d->sourceValid) {
@@ -881,9 +883,18 @@ std::optional<QVariant> Dataset::valueAt(int offset, Field &fieldOfThis) const
         // Another record's lookup: its key fields' stored values looked up as the current record's are.
         // A cached lookup on one stored key reads the keys of the rows that follow too and looks them up
         // with one statement: a grid reads a screenful of rows from the top.
-        const QStringList keyNames = field->lookup().keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        Field *keyField = keyNames.size() == 1 ? d->find(keyNames.first().trimmed()) : nullptr;
-        if (field->lookup().cached && keyField && keyField->columnIndex() >= 0) {
+        Field *keyField = nullptr;
+        if (field->lookup().cached) {
+            // The key field of each lookup field, found once while the view stays.
+            auto known = d->lookupKeyFields.constFind(field);
+            if (known == d->lookupKeyFields.cend()) {
+                const QStringList keyNames = field->lookup().keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+                known = d->lookupKeyFields.insert(field, keyNames.size() == 1 ? d->find(keyNames.first().trimmed())
+                                                                             : nullptr);
+            }
+            keyField = *known;
+        }
+        if (keyField && keyField->columnIndex() >= 0) {
             const auto keyAt = [&](int at) {
                 return detail::fromStorage(keyField->dataType(), d->rows.value(at, keyField->columnIndex()));
             };
@@ -1067,14 +1078,14 @@ QList<std::optional<QVariant>> Dataset::lookupMany(const QString &keyField, cons
         requests.append({i, std::move(stored), isNumber, number});
     }
     // A fixed number of parameters keeps one prepared statement; the unused ones are null and match nothing.
+    // Each value is sought on its own (one search of the key each, as a join does): a list of values
+    // would first be copied into a temporary table.
     if (d->lookupManySql.isEmpty() || d->lookupManyKey != key || d->lookupManyResult != result) {
-        QStringList marks;
-        for (int i = 0; i < kLookupBatch; ++i)
-            marks.append(QStringLiteral("?"));
-        d->lookupManySql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
-                               .arg(detail::quoteIdentifier(key->fieldName()),
-                                    detail::quoteIdentifier(result->fieldName()),
-                                    splitSourceTable(d->source.table).first, marks.join(QLatin1Char(',')));
+        const QString one = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?")
+                                .arg(detail::quoteIdentifier(key->fieldName()),
+                                     detail::quoteIdentifier(result->fieldName()),
+                                     splitSourceTable(d->source.table).first);
+        d->lookupManySql = QStringList(kLookupBatch, one).join(QLatin1String(" UNION ALL "));
         d->lookupManyKey = key;
         d->lookupManyResult = result;
     }
