@@ -408,6 +408,8 @@ void Database::packTable(const QString &tableName)
 Database::Transaction::Transaction(Database &database) : m_database(database)
 {
     sqlite3 *connection = database.handle();
+    if (database.d->transactionDepth == 0)
+        database.fillPendingResults();
     if (database.d->transactionDepth == 0 && sqlite3_get_autocommit(connection)) {
         // The outermost transaction takes the write lock at once, waiting while another connection
         // writes: a transaction that read first could not take the lock once another had committed.
@@ -487,6 +489,15 @@ void Database::notifyRowChanged(const QString &tableName, const Dataset *origin,
         if (dataset && dataset != origin && dataset->isOpen()
             && dataset->sourceTableName().compare(tableName, Qt::CaseInsensitive) == 0)
             dataset->rowChangedElsewhere(rowId, columns, newRowId);
+    }
+}
+
+void Database::fillPendingResults()
+{
+    const QList<QPointer<Dataset>> datasets = d->datasets;
+    for (const QPointer<Dataset> &dataset : datasets) {
+        if (dataset)
+            dataset->fillPendingResult();
     }
 }
 

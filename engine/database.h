@@ -102,6 +102,9 @@ public:
     // keeps its rows and only reads that row again. A changed integer key gives the row a new id.
     void notifyRowChanged(const QString &tableName, const Dataset *origin, qint64 rowId, const QStringList &columns,
                           qint64 newRowId);
+    // Fills every query result whose table is still to be filled, before this connection writes: a
+    // result shows the rows of its open, not the ones the write leaves.
+    void fillPendingResults();
     // Lets every dataset end its pending statements (before VACUUM, DROP, close).
     void releaseStatements();
 

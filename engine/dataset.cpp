@@ -189,12 +189,54 @@ struct Dataset::Private {
             rows.rebind(whereParams);
         else
             rows.clear();
+        resetDerived();
+        rowsStale = false;
+        rowsHeld = false;
+    }
+
+    // A lazily filled result (Source::fill) gets its table filled. When the database changed since the
+    // open, the rows shown so far were held from the open: the view is counted and read again and keeps
+    // the current record by its row number where it still has one. The notices go out from the event
+    // loop, as the caller may be reading values for a grid's paint.
+    // From inside the row cache (`mayReread` false) the rows cannot be read again: they are then read
+    // from the filled table under the ids held.
+    void fillSource(bool mayReread = true)
+    {
+        if (!source.fill)
+            return;
+        const std::function<bool()> fill = std::move(source.fill);
+        source.fill = nullptr;
+        source.heldRows.reset();
+        const bool changed = fill();
+        if (!changed || !rowsHeld || !mayReread)
+            return;
+        rowsHeld = false;
+        rows.reset(detail::ViewQuery(rows.view()));
+        const int count = rows.count();
+        cur = count == 0 ? -1 : qMin(qMax(cur, 0), count - 1);
+        bof = cur <= 0;
+        eof = cur < 0;
+        resetDerived();
+        QMetaObject::invokeMethod(q, [this] {
+            notifyData();
+            notifyScroll();
+        }, Qt::QueuedConnection);
+    }
+    // Before a row at `index` or after it is read: rows past those held need the table.
+    void needRows(int index)
+    {
+        if (source.fill && index >= source.heldCount && source.heldCount < source.rowCount)
+            fillSource();
+    }
+    bool rowsHeld = false; // the view's rows are those the open held
+
+    void resetDerived()
+    {
         matchesValid = false;
         matches.clear();
         matchBits.clear();
         matchRows = detail::Page();
         currentRowValid = false;
-        rowsStale = false;
     }
 
     bool exists(int index) { return rows.exists(index); }
@@ -244,6 +286,7 @@ struct Dataset::Private {
     const RowView &current()
     {
         if (!currentRowValid || currentRowGeneration != rows.generation()) {
+            needRows(cur);
             if (cur >= 0 && exists(cur))
                 rows.readRow(cur, currentRow);
             else
@@ -311,6 +354,7 @@ Dataset::Dataset(Database *database, QObject *parent) : QObject(parent), d(std::
     d->q = this;
     d->database = database;
     d->rows.setConnection([this] { return d->handle(); });
+    d->rows.setBeforeReading([this] { d->fillSource(/*mayReread=*/false); });
 }
 
 Dataset::~Dataset()
@@ -388,6 +432,8 @@ void Dataset::close()
     d->resetRows();
     d->cur = -1;
     d->bof = d->eof = true;
+    d->source.fill = nullptr;
+    d->source.heldRows.reset();
     closeSource();
     d->sourceValid = false;
     if (d->database && d->registered) {
@@ -530,7 +576,16 @@ void Dataset::reopenView(bool keepPosition)
     view.orderTuple = d->orderTuple;
     view.orderClause = d->orderClause;
     view.columns = int(d->columnNames.size());
+    // A result read lazily whose rows are to be chosen (a filter) is filled first; otherwise the rows the
+    // open held are the view's.
+    d->rowsHeld = false;
+    if (src.fill && !d->whereClause.isEmpty())
+        d->fillSource();
     d->rows.reset(view);
+    if (src.fill) {
+        d->rows.hold(*src.heldRows, src.heldCount, src.rowCount);
+        d->rowsHeld = true;
+    }
 
     // Position
     d->cur = -1;
@@ -641,6 +696,12 @@ void Dataset::rowChangedElsewhere(qint64 rowId, const QStringList &columns, qint
 void Dataset::releaseStatements()
 {
     d->rows.releaseStatements();
+}
+
+void Dataset::fillPendingResult()
+{
+    if (isOpen())
+        d->fillSource();
 }
 
 // ---------------------------------------------------------------- fields
@@ -877,6 +938,7 @@ std::optional<QVariant> Dataset::valueAt(int offset, Field &fieldOfThis) const
     Field *field = &fieldOfThis;
     const int base = d->state == DatasetState::Insert ? d->insertAt : d->cur;
     const int index = base + offset;
+    d->needRows(field->isLookup() ? index + kLookupBatch : index);
     if (base < 0 || index < 0 || !d->exists(index))
         return std::nullopt;
     if (field->isLookup()) {
@@ -951,6 +1013,7 @@ bool Dataset::locate(const QString &fieldNames, const QVariantList &values, Loca
     const QStringList names = fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (names.isEmpty() || names.size() != values.size())
         throw DatabaseError(QStringLiteral("検索するフィールドと値の数が合いません"));
+    d->fillSource(); // the search reads the table
     QVariantMap params = d->whereParams;
     QStringList conditions;
     for (int i = 0; i < names.size(); ++i) {
@@ -994,6 +1057,7 @@ QVariant Dataset::lookup(const QString &keyFields, const QVariantList &keyValues
         if (value.isNull())
             return {};
     }
+    d->fillSource(); // the lookup reads the table
     const QString planKey = keyFields + QChar(0x1f) + resultField;
     auto plan = d->lookupPlans.constFind(planKey);
     if (plan == d->lookupPlans.cend()) {
@@ -1194,6 +1258,7 @@ bool Dataset::findNextFrom(int from, bool forward)
     checkOpen();
     checkBrowseMode();
     if (!d->matchesValid) {
+        d->fillSource(); // the search reads the table
         d->matches.clear();
         d->matchRows = detail::Page();
         const FilterSql filter = filterToSql(d->filterText, [this](const QString &name) {
@@ -1561,6 +1626,7 @@ bool Dataset::controlsDisabled() const { return d->disabled > 0; }
 QString Dataset::selectStatement(QVariantMap *params) const
 {
     checkOpen();
+    d->fillSource(); // the caller reads the table with the statement
     if (params)
         *params = d->whereParams;
     return QStringLiteral("SELECT %1 FROM %2%3%4").arg(d->source.selectList, d->fromClause, d->whereClause, d->orderClause);

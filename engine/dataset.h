@@ -83,6 +83,7 @@ class Database;
 class DataSource;
 namespace detail {
 class RowView;
+struct Page;
 }
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
@@ -230,6 +231,9 @@ public:
     void detachDataSource(DataSource *source);
     // Drops the pending read statement (the rows re-read on demand).
     void releaseStatements();
+    // Fills the table of a result read lazily, before this connection writes: the rows shown stay those
+    // of the open. When another connection changed the data meanwhile, the result is read again.
+    void fillPendingResult();
     // Another dataset changed the rows of this dataset's table.
     void tableChangedElsewhere();
     // Another dataset changed these columns of one row of this dataset's table; a changed integer key
@@ -258,6 +262,15 @@ protected:
         QStringList orderBy;    // order expressions; empty: rowid order
         bool readOnly = false;
         QStringList primaryKey; // fields of the table's primary key, for batch moves
+        // A read-only result whose `table` is still empty: the open kept the values of its first
+        // `heldCount` rows (row ids 1 to heldCount) and counted `rowCount` rows. `fill` fills the table
+        // with the same rows, in the same order, before anything reads it with a statement (a row further
+        // on, a filter, a search, a batch move, a write of this connection); it returns whether the
+        // database changed since the open, in which case the rows are read again.
+        std::shared_ptr<const detail::Page> heldRows;
+        int heldCount = 0;
+        int rowCount = 0;
+        std::function<bool()> fill;
     };
     virtual Source openSource() = 0;  // called by open() and refresh()
     virtual void closeSource() {}      // called by close()

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "datasource.h"
 #include "engineerrors.h"
+#include "rowcache_p.h"
 #include "sqldialect.h"
 #include "sqlite_p.h"
 
@@ -37,6 +38,15 @@ bool emptyResultTable(sqlite3 *connection, const QString &qualified)
     }
 }
 
+// The version of the main database's data as this connection last saw it; it moves with every change
+// committed by any connection.
+unsigned dataVersion(sqlite3 *connection)
+{
+    unsigned version = 0;
+    sqlite3_file_control(connection, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
+}
+
 } // namespace
 
 struct Query::Private {
@@ -52,6 +62,7 @@ struct Query::Private {
     QString temporaryQualified;  // its name as statements give it: temp."bike_q1"
     sqlite3 *temporaryConnection = nullptr;
     bool temporaryEmpty = false; // emptied when the result closed
+    std::shared_ptr<detail::Page> held; // the first page of the last result, as its open read it
     bool preparedReused = false; // the open uses what an earlier open learnt
     QMetaObject::Connection databaseClosed;
     QVariantMap lastMasterValues;
@@ -336,16 +347,6 @@ Dataset::Source Query::openSource()
             q->temporaryEmpty = true;
         }
         const QString &qualified = q->temporaryQualified;
-        q->temporaryEmpty = false;
-        detail::Statement fill(db.handle(), QStringLiteral("INSERT INTO %1 %2").arg(qualified, prepared.fill));
-        fill.bindNamed(params);
-        const int prepares = sqlite3_stmt_status(fill.handle(), SQLITE_STMTSTATUS_REPREPARE, 0);
-        fill.step();
-        // SQLite prepared the statement again. A new LIKE pattern bound makes it do so too; only when the
-        // structure changed may the result's columns have changed, and the statement is learnt again.
-        if (q->preparedReused && sqlite3_stmt_status(fill.handle(), SQLITE_STMTSTATUS_REPREPARE, 0) != prepares
-            && detail::statementcache::schemaVersion(db.handle()) != prepared.schema)
-            throw SqlError(QStringLiteral("データベースの構造が変わりました"));
         Source source;
         source.table = qualified;
         QStringList quoted;
@@ -353,6 +354,46 @@ Dataset::Source Query::openSource()
             quoted.append(detail::quoteIdentifier(column));
         source.selectList = quoted.join(QLatin1String(", "));
         source.readOnly = true;
+
+        // The statement runs once: the values of the first page of rows are kept and the others only
+        // counted. The result table is filled by running it again only when something reads the result
+        // further or with a statement; a result of one row (the next code) never is.
+        const int columns = int(prepared.columns.size());
+        if (!q->held)
+            q->held = std::make_shared<detail::Page>();
+        detail::Page &held = *q->held;
+        held.clear();
+        int count = 0;
+        {
+            detail::Statement select(db.handle(), prepared.fill);
+            select.bindNamed(params);
+            const int prepares = sqlite3_stmt_status(select.handle(), SQLITE_STMTSTATUS_REPREPARE, 0);
+            sqlite3_stmt *statement = select.handle();
+            while (select.step()) {
+                if (count < detail::kPageRows)
+                    held.storeRow(size_t(count), columns, statement, 0);
+                ++count;
+            }
+            // SQLite prepared the statement again. A new LIKE pattern bound makes it do so too; only when the
+            // structure changed may the result's columns have changed, and the statement is learnt again.
+            if (q->preparedReused && sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0) != prepares
+                && detail::statementcache::schemaVersion(db.handle()) != prepared.schema)
+                throw SqlError(QStringLiteral("データベースの構造が変わりました"));
+        }
+        source.heldRows = q->held;
+        source.heldCount = qMin(count, detail::kPageRows);
+        source.rowCount = count;
+        source.fill = [this, connection = db.handle(), fill = QStringLiteral("INSERT INTO %1 %2").arg(qualified, prepared.fill),
+                       params, version = dataVersion(db.handle())] {
+            if (!database() || !database()->isOpen() || database()->handle() != connection
+                || q->temporaryConnection != connection)
+                throw DatasetStateError(QStringLiteral("データベースが開かれていません"));
+            q->temporaryEmpty = false;
+            detail::Statement statement(connection, fill);
+            statement.bindNamed(params);
+            statement.step();
+            return dataVersion(connection) != version;
+        };
         return source;
     };
     try {
@@ -371,7 +412,7 @@ void Query::closeSource()
 {
     releaseStatements();
     // The rows go; the empty table stays for the next open of the same shape.
-    if (!q->temporaryTable.isEmpty() && database() && database()->isOpen() && database()->handle() == q->temporaryConnection)
+    if (!q->temporaryEmpty && !q->temporaryTable.isEmpty() && database() && database()->isOpen() && database()->handle() == q->temporaryConnection)
         q->temporaryEmpty = emptyResultTable(database()->handle(), q->temporaryQualified);
 }
 

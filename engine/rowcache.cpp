@@ -25,6 +25,38 @@ bool mentions(const QString &text, const QString &name)
 RowCache::RowCache(int pageSize, int maxPages) : m_pageSize(qMax(1, pageSize)), m_maxPages(qMax(1, maxPages)) {}
 
 void RowCache::setConnection(std::function<sqlite3 *()> connection) { m_connection = std::move(connection); }
+void RowCache::setBeforeReading(std::function<void()> beforeReading) { m_beforeReading = std::move(beforeReading); }
+
+sqlite3 *RowCache::reading()
+{
+    if (m_held) {
+        m_held = false;
+        if (m_beforeReading)
+            m_beforeReading();
+    }
+    return handle();
+}
+
+void RowCache::hold(const Page &rows, int heldCount, int count)
+{
+    forgetRows();
+    heldCount = qMin(qMin(heldCount, count), m_pageSize);
+    if (heldCount > 0) {
+        // Copied into the room of a page held before: an open of a small result allocates little.
+        Page &page = pageFor(0);
+        const size_t cells = size_t(heldCount) * size_t(m_view.columns);
+        page.cells.assign(rows.cells.begin(), rows.cells.begin() + qMin(cells, rows.cells.size()));
+        page.bytes.assign(rows.bytes.begin(), rows.bytes.begin() + rows.used);
+        page.used = rows.used;
+        page.loaded.assign(size_t(heldCount), true);
+    }
+    m_ids.resize(count);
+    for (int i = 0; i < count; ++i)
+        m_ids[i] = i + 1;
+    finish();
+    ++m_generation;
+    m_held = true;
+}
 
 void RowCache::reset(const ViewQuery &view)
 {
@@ -72,6 +104,7 @@ void RowCache::rebind(const QVariantMap &whereParams)
 void RowCache::forgetRows()
 {
     ++m_generation;
+    m_held = false;
     m_lastKey.clear();
     m_resume.finalize();
     m_resumeNext = -1;
@@ -157,7 +190,7 @@ Statement &RowCache::readerFor(bool withRows)
     // A statement once prepared is read again with new values (a detail following its master reads
     // through the same one each time); only the statement after a key with nulls is spelt out anew.
     if (!statement.isValid() || kind == 3)
-        statement = Statement(handle(), readerText(withRows, kind));
+        statement = Statement(reading(), readerText(withRows, kind));
     QVariantMap params = m_view.whereParams;
     for (int i = 0; i < m_lastKey.size(); ++i)
         params.insert(QStringLiteral("bike_k%1").arg(i), m_lastKey.at(i));
@@ -369,6 +402,13 @@ void Page::reuse(Page &&other)
     other.used = 0;
 }
 
+void Page::clear()
+{
+    cells.clear();
+    loaded.clear();
+    used = 0;
+}
+
 void RowView::clear()
 {
     m_cells.clear();
@@ -522,7 +562,7 @@ int RowCache::count()
     if (m_count < 0) {
         // Stamped before counting: a change committed meanwhile makes the stamp differ later on.
         const std::optional<Stamp> before = stamp();
-        Statement counter(handle(), QStringLiteral("SELECT count(*) FROM %1%2").arg(m_view.fromClause, m_view.whereClause));
+        Statement counter(reading(), QStringLiteral("SELECT count(*) FROM %1%2").arg(m_view.fromClause, m_view.whereClause));
         counter.bindNamed(m_view.whereParams);
         m_count = counter.step() ? int(counter.int64(0)) : 0;
         m_countStamp = before;
@@ -577,7 +617,7 @@ const Page &RowCache::loadedPage(int index)
         QStringList marks;
         for (int i = 1; i <= kWindow; ++i)
             marks.append(QStringLiteral("?%1").arg(i));
-        m_rowStatement = Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+        m_rowStatement = Statement(reading(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
                                                  .arg(m_view.rowidExpr, m_view.selectList, m_view.fromClause,
                                                       marks.join(QLatin1String(", "))));
     }
@@ -628,7 +668,7 @@ const Page &RowCache::loadedPage(int index)
 bool RowCache::resumeRows(int index, int page)
 {
     if (!m_resume.isValid()) {
-        m_resume = Statement(handle(), QStringLiteral("SELECT %1, %2 FROM %3%4 %5 %1 >= :bike_r ORDER BY %1")
+        m_resume = Statement(reading(), QStringLiteral("SELECT %1, %2 FROM %3%4 %5 %1 >= :bike_r ORDER BY %1")
                                            .arg(m_view.rowidExpr, m_view.selectList, m_view.fromClause, m_view.whereClause,
                                                 m_view.whereClause.isEmpty() ? QStringLiteral("WHERE") : QStringLiteral("AND")));
     }
@@ -774,7 +814,7 @@ void RowCache::remove(int index)
 
 int RowCache::place(qint64 rowId)
 {
-    sqlite3 *connection = handle();
+    sqlite3 *connection = reading();
     {
         QVariantMap params = m_view.whereParams;
         params.insert(QStringLiteral("bike_p"), rowId);

@@ -19,6 +19,9 @@ namespace db::detail {
 
 using Row = QVector<QVariant>;
 
+// The rows of a page of a view.
+constexpr int kPageRows = 256;
+
 // What the cache reads: one table (with its alias), a condition and an order, ending with the row id.
 struct ViewQuery {
     QString rowidExpr;    // "rowid" or "K.rowid"
@@ -63,6 +66,8 @@ struct Page {
     void storeRow(size_t slot, int columns, sqlite3_stmt *statement, int first);
     // Takes over the blocks of another page, empty, keeping their room.
     void reuse(Page &&other);
+    // Forgets every row, keeping the room.
+    void clear();
 };
 
 // The values of one row by type: numbers in place, texts as their UTF-8 bytes until a caller asks for them.
@@ -127,14 +132,19 @@ class RowCache {
 public:
     // Rows are held in pages of `pageSize` rows; at most `maxPages` pages are kept, the least recently
     // used one is dropped first.
-    explicit RowCache(int pageSize = 256, int maxPages = 8);
+    explicit RowCache(int pageSize = kPageRows, int maxPages = 8);
 
     // The connection of the view; it throws when the database is closed.
     void setConnection(std::function<sqlite3 *()> connection);
+    // Called before the view is first read with a statement after hold(): the table is filled then.
+    void setBeforeReading(std::function<void()> beforeReading);
     // Starts over on a view: nothing is known.
     void reset(const ViewQuery &view);
     // Forgets every row and id, keeping the view.
     void clear();
+    // Takes the view's ids as 1 to `count` in order, with the values of the first `heldCount` rows (at most
+    // one page) from `rows`: a result read whole once, whose table is filled only when read further.
+    void hold(const Page &rows, int heldCount, int count);
     // Starts over on the same view with other values of its condition's parameters; the statements stay
     // prepared (a detail following its master reads with them again).
     void rebind(const QVariantMap &whereParams);
@@ -184,6 +194,8 @@ public:
 
 private:
     sqlite3 *handle() const { return m_connection(); }
+    // The connection for a statement that reads the view's table.
+    sqlite3 *reading();
     void prepareReading();
     Statement &readerFor(bool withRows);
     // The text of the reader of that kind (0 from the start, 1 after a key, 2 after a count of rows,
@@ -202,6 +214,8 @@ private:
     int m_pageSize;
     int m_maxPages;
     std::function<sqlite3 *()> m_connection;
+    std::function<void()> m_beforeReading;
+    bool m_held = false; // rows were taken by hold() and the table has not been read since
     ViewQuery m_view;
 
     QVector<qint64> m_ids;

@@ -272,3 +272,153 @@ TEST_F(QueryTest, ALikePatternBoundAnewRunsTheStatementOnce)
         query.close();
     }
 }
+
+namespace {
+// NUMS holds N = 1 to `rows` with WORD empty for odd N; the statement `bike_seen(x)` counts the rows a
+// statement reads.
+void makeNumbers(Database &database, int rows, int *seen)
+{
+    const QString sql = s("CREATE TABLE NUMS (N INTEGER, WORD TEXT);"
+                          "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < %1) "
+                          "INSERT INTO NUMS SELECT n, CASE WHEN n % 2 THEN '' ELSE 'x' END FROM c")
+                            .arg(rows);
+    ASSERT_EQ(sqlite3_exec(database.handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_create_function(
+        database.handle(), "bike_seen", 1, SQLITE_UTF8, seen,
+        [](sqlite3_context *context, int, sqlite3_value **) {
+            ++*static_cast<int *>(sqlite3_user_data(context));
+            sqlite3_result_int(context, 1);
+        },
+        nullptr, nullptr);
+}
+} // namespace
+
+// A read-only result is what the statement gave when it opened, however it is read afterwards: browsed,
+// searched, filtered or handed to a batch move, short or long, while this connection changes the table.
+TEST_F(QueryTest, AResultStaysAsOpenedWhileTheTableChanges)
+{
+    int seen = 0;
+    makeNumbers(database, 300, &seen);
+    Query query(&database);
+    query.setSql(s("select N, WORD from Nums where N <= :Last order by N desc"));
+    for (const int rows : {0, 1, 2, 256, 257, 300}) {
+        SCOPED_TRACE(rows);
+        query.setParamAsInteger(QStringLiteral("Last"), rows);
+        query.open();
+        database.execute(s("UPDATE NUMS SET N = N + 1000"));
+        EXPECT_EQ(query.recordCount(), rows);
+        if (rows > 0) {
+            EXPECT_EQ(query.field(0)->asInteger(), rows);
+            query.last();
+            EXPECT_EQ(query.field(0)->asInteger(), 1);
+            ASSERT_TRUE(query.locate(QStringLiteral("N"), rows));
+            EXPECT_EQ(query.recNo(), 1);
+        }
+        // A statement over the result (as a batch move runs it) sees the same rows, empty texts still empty.
+        QVariantMap params;
+        const QString select = query.selectStatement(&params);
+        detail::Statement over(database.handle(), s("select count(*), max(N), sum(WORD = '') from (%1)").arg(select));
+        over.bindNamed(params);
+        ASSERT_TRUE(over.step());
+        EXPECT_EQ(over.int64(0), rows);
+        EXPECT_EQ(over.value(1), rows > 0 ? QVariant(qlonglong(rows)) : QVariant());
+        EXPECT_EQ(over.int64(2), (rows + 1) / 2);
+        over.finalize();
+        query.setFilter(s("N < 3"));
+        query.setFiltered(true);
+        EXPECT_EQ(query.recordCount(), qMin(rows, 2));
+        query.setFiltered(false);
+        query.close();
+        database.execute(s("UPDATE NUMS SET N = N - 1000"));
+    }
+}
+
+// Opening runs the statement once. It runs a second time only when the result is read past the rows
+// its open kept, or with a statement of its own; a short result (a next code) never runs twice.
+TEST_F(QueryTest, TheStatementRunsAgainOnlyWhenTheResultIsReadFurther)
+{
+    int seen = 0;
+    makeNumbers(database, 600, &seen);
+    Query query(&database);
+    query.setSql(s("select N from Nums where N <= :Last and bike_seen(N) = 1 order by N"));
+    struct Case {
+        int rows;
+        std::function<void(Query &)> read;
+        int runs;
+    };
+    const std::vector<Case> cases{
+        {1, [](Query &q) { q.last(); }, 1},
+        {256, [](Query &q) { q.last(); q.first(); }, 1},
+        {600, [](Query &q) { q.moveBy(255); }, 1},
+        {600, [](Query &q) { q.moveBy(256); }, 2},
+        {600, [](Query &q) { q.last(); q.first(); q.last(); }, 2},
+        {600, [](Query &q) { q.selectStatement(nullptr); }, 2},
+        {600, [](Query &q) { q.locate(QStringLiteral("N"), 3); }, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        query.setParamAsInteger(QStringLiteral("Last"), c.rows);
+        seen = 0;
+        query.open();
+        EXPECT_EQ(query.recordCount(), c.rows);
+        c.read(query);
+        EXPECT_EQ(query.field(0)->asInteger(), query.recNo());
+        EXPECT_EQ(seen, c.rows * c.runs);
+        query.close();
+    }
+}
+
+// Rows of equal sort keys come in one order, in the rows its open kept and in the result's table.
+TEST_F(QueryTest, TiedRowsKeepTheirOrderWhenTheResultIsFilled)
+{
+    int seen = 0;
+    makeNumbers(database, 700, &seen);
+    Query query(&database);
+    query.setSql(s("select N, N % 3 as K from Nums order by K"));
+    query.open();
+    QList<qint64> held;
+    for (int i = 0; i < 256; ++i, query.next())
+        held.append(query.field(0)->asInteger());
+    QVariantMap params;
+    detail::Statement table(database.handle(), query.selectStatement(&params) + s(" LIMIT 256"));
+    table.bindNamed(params);
+    QList<qint64> filled;
+    while (table.step())
+        filled.append(table.int64(0));
+    EXPECT_EQ(filled, held);
+}
+
+// A change another connection committed after the open shows when the result's table is filled: the
+// result is counted again and keeps the current record by its number.
+TEST_F(QueryTest, AChangeByAnotherConnectionIsReadWhenTheResultIsFilled)
+{
+    int seen = 0;
+    makeNumbers(database, 300, &seen);
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database.filePath()).constData(), &other), SQLITE_OK);
+    auto otherConnection = [other](const char *sql) {
+        EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql << sqlite3_errmsg(other);
+    };
+    Query query(&database);
+    query.setSql(s("select N from Nums order by N"));
+
+    // Filled by a write of this connection: the position stays at record 100.
+    query.open();
+    query.setRecNo(100);
+    otherConnection("INSERT INTO NUMS (N) SELECT N + 1000 FROM NUMS WHERE N <= 50");
+    database.execute(s("UPDATE \"Kazoku.db\" SET NAME = NAME"));
+    EXPECT_EQ(query.recordCount(), 350);
+    EXPECT_EQ(query.recNo(), 100);
+    EXPECT_EQ(query.field(0)->asInteger(), 100);
+    query.close();
+
+    // Filled by reading past the kept rows: a record number beyond the end moves to the last record.
+    query.open();
+    otherConnection("DELETE FROM NUMS WHERE N > 250");
+    query.moveBy(290);
+    EXPECT_EQ(query.field(0)->asInteger(), 250);
+    EXPECT_EQ(query.recordCount(), 250);
+    EXPECT_EQ(query.recNo(), 250);
+    query.close();
+    sqlite3_close(other);
+}
