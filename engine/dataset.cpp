@@ -1117,6 +1117,7 @@ QList<std::optional<QVariant>> Dataset::lookupMany(const QString &keyField, cons
     QList<std::optional<QVariant>> found(keyValues.size());
     if (!isOpen())
         return found;
+    d->fillSource(); // the lookup reads the table
     Dataset *self = const_cast<Dataset *>(this);
     Field *key = self->fieldByName(keyField);
     Field *result = self->fieldByName(resultField);
