@@ -181,12 +181,17 @@ struct Dataset::Private {
     }
     mutable QHash<QString, Field *> foundByName;
 
-    // Forgets the rows read; keeping the statements, the view is read again with the current values of
-    // its condition's parameters (those of a master link).
-    void resetRows(bool keepStatements = false)
+    // Forgets the rows read. Rebind keeps the statements: the view is read again with the current values of
+    // its condition's parameters (those of a master link). NewView is for a view about to be built again:
+    // the count of the rows under its condition stays known while the database is unchanged, so that the
+    // same records in another order are not counted again.
+    enum class Reset { All, Rebind, NewView };
+    void resetRows(Reset how = Reset::All)
     {
-        if (keepStatements)
+        if (how == Reset::Rebind)
             rows.rebind(whereParams);
+        else if (how == Reset::NewView)
+            rows.clearRows();
         else
             rows.clear();
         resetDerived();
@@ -462,7 +467,7 @@ void Dataset::reopenView(bool keepPosition)
         keep = d->renamedTo;
     d->renamed = false;
     const int oldCur = d->cur;
-    d->resetRows();
+    d->resetRows(Private::Reset::NewView);
     d->lookupPlans.clear(); // the table or its columns may be others now
     d->lookupManySql.clear();
     d->lookupKeyFields.clear();
@@ -615,6 +620,15 @@ void Dataset::refresh()
     reopenView(true);
 }
 
+void Dataset::reorder(const QStringList &orderBy)
+{
+    checkOpen();
+    checkBrowseMode();
+    if (d->sourceValid)
+        d->source.orderBy = orderBy;
+    reopenView(true);
+}
+
 void Dataset::masterChanged(bool sourceDependsOnMaster)
 {
     if (!isOpen())
@@ -629,7 +643,7 @@ void Dataset::masterChanged(bool sourceDependsOnMaster)
         if (!link.isEmpty() && link == d->linkText) {
             d->whereParams.insert(linkParams);
             d->renamed = false;
-            d->resetRows(/*keepStatements=*/true);
+            d->resetRows(Private::Reset::Rebind);
             d->cur = d->exists(0) ? 0 : -1;
             d->bof = true;
             d->eof = d->cur < 0;

@@ -282,6 +282,9 @@ protected:
     // whose link is only the view's condition) keeps its columns: the view is read again with the new
     // link values, without looking at the table's structure again.
     void masterChanged(bool sourceDependsOnMaster = true);
+    // Reads the view again in another order, keeping the current record: the columns, the fields and the
+    // condition stay as they are. Without a source read yet it refreshes.
+    void reorder(const QStringList &orderBy);
     void reopenView(bool keepPosition);
     void checkOpen() const;
     void setModifiedFlag(bool modified);

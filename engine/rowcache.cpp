@@ -60,20 +60,9 @@ void RowCache::hold(const Page &rows, int heldCount, int count)
 
 void RowCache::reset(const ViewQuery &view)
 {
-    // The same rows in another order (a table sorted by another index) are as many as before.
-    const std::optional<Stamp> counted = m_count >= 0 && view.fromClause == m_view.fromClause
-                                                 && view.whereClause == m_view.whereClause
-                                                 && view.whereParams == m_view.whereParams
-                                             ? m_countStamp
-                                             : std::nullopt;
-    const int count = m_count;
-    clear();
+    clearRows();
     m_view = view;
     prepareReading();
-    if (counted && stamp() == counted) {
-        m_count = count;
-        m_countStamp = counted;
-    }
 }
 
 std::optional<RowCache::Stamp> RowCache::stamp() const
@@ -89,6 +78,12 @@ std::optional<RowCache::Stamp> RowCache::stamp() const
 }
 
 void RowCache::clear()
+{
+    clearRows();
+    m_known.reset();
+}
+
+void RowCache::clearRows()
 {
     releaseStatements();
     forgetRows();
@@ -113,7 +108,6 @@ void RowCache::forgetRows()
     m_positions.clear();
     m_complete = false;
     m_count = -1;
-    m_countStamp.reset();
     // The blocks of one page are kept: a detail following its master reads a few rows each time. Its one
     // page is the last one used, dropped by its number rather than by walking the table's room.
     if (m_pages.size() == 1 && m_lastPage) {
@@ -297,7 +291,6 @@ void RowCache::finish()
 {
     m_complete = true;
     m_count = int(m_ids.size());
-    m_countStamp.reset();
 }
 
 bool RowCache::idExists(int index)
@@ -561,11 +554,18 @@ int RowCache::count()
         return int(m_ids.size());
     if (m_count < 0) {
         // Stamped before counting: a change committed meanwhile makes the stamp differ later on.
-        const std::optional<Stamp> before = stamp();
+        const std::optional<Stamp> now = stamp();
+        if (now && m_known && *now == m_known->stamp && m_known->fromClause == m_view.fromClause
+            && m_known->whereClause == m_view.whereClause && m_known->whereParams == m_view.whereParams) {
+            m_count = m_known->count;
+            return m_count;
+        }
         Statement counter(reading(), QStringLiteral("SELECT count(*) FROM %1%2").arg(m_view.fromClause, m_view.whereClause));
         counter.bindNamed(m_view.whereParams);
         m_count = counter.step() ? int(counter.int64(0)) : 0;
-        m_countStamp = before;
+        m_known.reset();
+        if (now)
+            m_known = KnownCount{m_view.fromClause, m_view.whereClause, m_view.whereParams, m_count, *now};
     }
     return m_count;
 }
@@ -808,7 +808,7 @@ void RowCache::remove(int index)
     m_positions.clear();
     if (!m_complete && m_count > 0)
         --m_count;
-    m_countStamp.reset();
+    m_known.reset();
     idsChangedFrom(index);
 }
 
@@ -874,7 +874,7 @@ int RowCache::place(qint64 rowId)
         ++m_count;
     if (m_complete)
         m_count = int(m_ids.size());
-    m_countStamp.reset();
+    m_known.reset();
     idsChangedFrom(low);
     return low;
 }

@@ -138,13 +138,16 @@ public:
     void setConnection(std::function<sqlite3 *()> connection);
     // Called before the view is first read with a statement after hold(): the table is filled then.
     void setBeforeReading(std::function<void()> beforeReading);
-    // Starts over on a view: nothing is known.
+    // Starts over on a view: no row is known; the count of the rows last counted stays known while the
+    // database is unchanged, for a view of the same condition (the same rows in another order).
     void reset(const ViewQuery &view);
-    // Forgets every row and id, keeping the view.
+    // Forgets every row, id and count, keeping the view.
     void clear();
     // Takes the view's ids as 1 to `count` in order, with the values of the first `heldCount` rows (at most
     // one page) from `rows`: a result read whole once, whose table is filled only when read further.
     void hold(const Page &rows, int heldCount, int count);
+    // The same, but the count stays known as through reset().
+    void clearRows();
     // Starts over on the same view with other values of its condition's parameters; the statements stay
     // prepared (a detail following its master reads with them again).
     void rebind(const QVariantMap &whereParams);
@@ -242,8 +245,7 @@ private:
     int m_resumeNext = -1;
     int m_lastWindowEnd = -1;
 
-    // What the database was when m_count was counted: its data and structure versions and this
-    // connection's changes. A view read again in another order keeps the count while they stay.
+    // The state of the database: its data and structure versions and this connection's changes.
     struct Stamp {
         qint64 data = -1;
         qint64 schema = -1;
@@ -251,7 +253,17 @@ private:
         bool operator==(const Stamp &) const = default;
     };
     std::optional<Stamp> stamp() const; // none within a transaction, whose changes may yet be undone
-    std::optional<Stamp> m_countStamp;
+    // The rows last counted under a condition and the state they were counted in. They outlive the view:
+    // the same condition read again (in another order, or refreshed) takes the count while the state
+    // is the same.
+    struct KnownCount {
+        QString fromClause;
+        QString whereClause;
+        QVariantMap whereParams;
+        int count = 0;
+        Stamp stamp;
+    };
+    std::optional<KnownCount> m_known;
 };
 
 // Whether the SQL text names the column (as a whole word, any case).

@@ -15,6 +15,8 @@ struct Table::Private {
     bool readOnly = false;
     QString indexName;
     QString indexFieldNames;
+    QStringList primaryKey; // as the table was last opened
+    bool rowidKey = false;  // that key is SQLite's row id
     QPointer<DataSource> master;
     QStringList masterFields;
     QStringList detailFields;
@@ -95,7 +97,7 @@ void Table::setIndexName(const QString &indexName)
     t->indexName = indexName;
     t->indexFieldNames.clear();
     if (isOpen())
-        refresh();
+        reorder(orderBy());
 }
 
 QString Table::indexName() const { return t->indexName; }
@@ -105,7 +107,7 @@ void Table::setIndexFieldNames(const QString &fieldNames)
     t->indexFieldNames = fieldNames;
     t->indexName.clear();
     if (isOpen())
-        refresh();
+        reorder(orderBy());
 }
 
 QString Table::indexFieldNames() const { return t->indexFieldNames; }
@@ -191,16 +193,24 @@ Dataset::Source Table::openSource()
     }
     source.selectList = columns.join(QLatin1String(", "));
     source.primaryKey = keyFields.values();
-    const bool keyOrder = t->indexName.isEmpty() && t->indexFieldNames.isEmpty();
+    t->primaryKey = source.primaryKey;
     // A single INTEGER primary key is SQLite's row id: its order is the row-id order the cursor ends with.
-    const bool rowidKey = source.primaryKey.size() == 1 && keyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-    if (!(keyOrder && rowidKey)) {
-        for (const QString &field : keyOrder ? source.primaryKey : orderFields())
-            source.orderBy.append(detail::quoteIdentifier(field));
-    }
+    t->rowidKey = source.primaryKey.size() == 1 && keyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    source.orderBy = orderBy();
     t->lastMasterValues = t->masterValues();
     t->linkKnown = true;
     return source;
+}
+
+QStringList Table::orderBy() const
+{
+    const bool keyOrder = t->indexName.isEmpty() && t->indexFieldNames.isEmpty();
+    if (keyOrder && t->rowidKey)
+        return {};
+    QStringList expressions;
+    for (const QString &field : keyOrder ? t->primaryKey : orderFields())
+        expressions.append(detail::quoteIdentifier(field));
+    return expressions;
 }
 
 bool Table::findKey(const QVariantList &values)

@@ -59,6 +59,8 @@ protected:
     void applyLink() override;
 
 private:
+    QStringList orderBy() const; // the order's expressions, row id order left out
+
     struct Private;
     std::unique_ptr<Private> t;
 };

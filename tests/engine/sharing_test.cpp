@@ -26,6 +26,28 @@ void fillCustomers(Database &database, int count)
     transaction.commit();
 }
 
+// Counts the statements that count rows on a connection while it lives.
+class RowCounts {
+public:
+    explicit RowCounts(sqlite3 *connection) : m_connection(connection)
+    {
+        sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, &RowCounts::seen, this);
+    }
+    ~RowCounts() { sqlite3_trace_v2(m_connection, 0, nullptr, nullptr); }
+    RowCounts(const RowCounts &) = delete;
+    RowCounts &operator=(const RowCounts &) = delete;
+    int taken = 0;
+
+private:
+    static int seen(unsigned, void *self, void *statement, void *)
+    {
+        if (QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).contains(QLatin1String("count(*)"), Qt::CaseInsensitive))
+            ++static_cast<RowCounts *>(self)->taken;
+        return 0;
+    }
+    sqlite3 *m_connection;
+};
+
 QString nameOf(Database &database, int id)
 {
     return database.selectValue(QStringLiteral("SELECT NAME FROM KOKYAKU WHERE ID = :I"), {{QStringLiteral("I"), id}}).toString();
@@ -156,8 +178,8 @@ TEST_F(EngineTest, AChangedKeyKeepsItsRecordInEveryView)
 }
 
 // Sorting by another index reads the same records in another order; their count, known from before, holds
-// only while nobody changed the table: records added by another user, by this connection, or counted
-// within a transaction that was then rolled back are counted again.
+// (they are not counted again) only while nobody changed the table: records added by another user, by
+// this connection, or counted within a transaction that was then rolled back are counted again.
 TEST_F(EngineTest, ASortedTableCountsTheRecordsThatAreThereNow)
 {
     auto addVehicle = [](sqlite3 *connection, int number, int owner) {
@@ -167,37 +189,56 @@ TEST_F(EngineTest, ASortedTableCountsTheRecordsThatAreThereNow)
                                    .toUtf8();
         ASSERT_EQ(sqlite3_exec(connection, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     };
+    // Three vehicles of owners 9, 8, 7, then more than the rows read at once, of later owners.
     for (int i = 1; i <= 3; ++i)
         addVehicle(database.handle(), i, 10 - i);
+    constexpr int kMore = 400;
+    ASSERT_EQ(sqlite3_exec(database.handle(),
+                           QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                          "INSERT INTO VOVA (SYARYOU_NO, SYASEKI_NO, TOUROKU_DATE, ID) "
+                                          "SELECT printf('W%03d', i), 'S', '2020-01-01', 100 + i FROM n")
+                               .arg(kMore)
+                               .toUtf8()
+                               .constData(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     auto vehicles = openTable(QStringLiteral("VOVA.DB"));
-    ASSERT_EQ(vehicles->recordCount(), 3);
+    ASSERT_EQ(vehicles->recordCount(), kMore + 3);
 
-    vehicles->setIndexName(QStringLiteral("ID"));
-    EXPECT_EQ(vehicles->recordCount(), 3);
-    vehicles->first();
-    EXPECT_EQ(vehicles->fieldByName(QStringLiteral("SYARYOU_NO"))->asString(), QStringLiteral("V3"));
+    {
+        const RowCounts counts(database.handle());
+        vehicles->setIndexName(QStringLiteral("ID"));
+        EXPECT_EQ(vehicles->recordCount(), kMore + 3);
+        vehicles->first();
+        EXPECT_EQ(vehicles->fieldByName(QStringLiteral("SYARYOU_NO"))->asString(), QStringLiteral("V3"));
+        vehicles->setIndexName(QString());
+        EXPECT_EQ(vehicles->recordCount(), kMore + 3);
+        vehicles->setIndexName(QStringLiteral("ID"));
+        EXPECT_EQ(vehicles->recordCount(), kMore + 3);
+        EXPECT_EQ(counts.taken, 0);
+    }
 
     Database other;
     other.setAliasName(QStringLiteral("Vova"));
     other.open();
     addVehicle(other.handle(), 4, 1);
     vehicles->setIndexName(QString());
-    EXPECT_EQ(vehicles->recordCount(), 4);
+    EXPECT_EQ(vehicles->recordCount(), kMore + 4);
 
     addVehicle(database.handle(), 5, 2); // this connection, behind the table's back
     vehicles->setIndexName(QStringLiteral("ID"));
-    EXPECT_EQ(vehicles->recordCount(), 5);
+    EXPECT_EQ(vehicles->recordCount(), kMore + 5);
 
     {
         Database::Transaction transaction(database);
         addVehicle(database.handle(), 6, 3);
         vehicles->setIndexName(QString());
-        EXPECT_EQ(vehicles->recordCount(), 6);
+        EXPECT_EQ(vehicles->recordCount(), kMore + 6);
     } // rolled back
     vehicles->setIndexName(QStringLiteral("ID"));
-    EXPECT_EQ(vehicles->recordCount(), 5);
+    EXPECT_EQ(vehicles->recordCount(), kMore + 5);
     int walked = 0;
     for (vehicles->first(); !vehicles->eof(); vehicles->next())
         ++walked;
-    EXPECT_EQ(walked, 5);
+    EXPECT_EQ(walked, kMore + 5);
 }
