@@ -627,6 +627,8 @@ void Dataset::reorder(const QStringList &orderBy)
     if (d->sourceValid)
         d->source.orderBy = orderBy;
     reopenView(true);
+    // The current record keeps its values but usually not its place: what shows the position must hear of it.
+    d->run(DatasetEvent::AfterScroll);
 }
 
 void Dataset::masterChanged(bool sourceDependsOnMaster)

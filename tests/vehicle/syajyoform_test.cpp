@@ -571,4 +571,18 @@ TEST_F(SyaJyoFormTest, SortByCustomerWithoutAnIndexOnTheOwnerChangesNothing)
     EXPECT_EQ(mopeds()->indexName().isEmpty(), !hasIndex);
 }
 
+TEST_F(SyaJyoFormTest, SortByCustomerKeepsTheVehicleAndShowsItsNewPlace)
+{
+    show();
+    mopeds()->last(); // 浜松市あ3 of customer 1: third by number, second by customer
+    ASSERT_EQ(panel(2), QStringLiteral("3ﾚｺｰﾄﾞ中,第 3ﾚｺｰﾄﾞ"));
+    item("SortItem")->trigger();
+    ASSERT_TRUE(item("SortItem")->isChecked());
+    EXPECT_EQ(mopeds()->fieldByName("SYARYOU_NO")->asString(), QStringLiteral("浜松市あ3"));
+    EXPECT_EQ(panel(2), QStringLiteral("3ﾚｺｰﾄﾞ中,第 2ﾚｺｰﾄﾞ"));
+    item("SortItem")->trigger();
+    EXPECT_EQ(mopeds()->fieldByName("SYARYOU_NO")->asString(), QStringLiteral("浜松市あ3"));
+    EXPECT_EQ(panel(2), QStringLiteral("3ﾚｺｰﾄﾞ中,第 3ﾚｺｰﾄﾞ"));
+}
+
 } // namespace
