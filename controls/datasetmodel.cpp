@@ -361,8 +361,8 @@ QString DatasetModel::cellText(int row, int column, bool forEditing) const
     if (!field)
         return {};
     if (row == currentRow()) {
-        return m_errors.text([&] { return forEditing ? field->editText() : field->displayText(); },
-                             [&] { return field->asString(); });
+        return m_errors.textOr([&] { return forEditing ? field->editText() : field->displayText(); },
+                               [&] { return field->asString(); });
     }
     const db::Dataset *ds = dataset();
     int offset = row + 1 - ds->recNo();

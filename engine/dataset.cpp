@@ -799,6 +799,13 @@ QVariant Dataset::storedValue(const Field &field) const
     return d->current().value(field.columnIndex());
 }
 
+std::optional<qint64> Dataset::browsedRowId() const
+{
+    if (d->state != DatasetState::Browse || d->cur < 0 || d->cur >= d->rows.knownIds())
+        return std::nullopt;
+    return d->rows.idAt(d->cur);
+}
+
 const RowView *Dataset::browsedRow() const
 {
     if (d->state != DatasetState::Browse)
@@ -909,7 +916,7 @@ int Dataset::moveBy(int distance)
     if (target < 0) {
         target = 0;
         clamped = true;
-    } else if (!d->exists(target)) {
+    } else if (!d->rows.existsDeferringRows(target)) {
         d->rows.readAllIds();
         target = d->rows.knownIds() - 1;
         clamped = true;

@@ -243,6 +243,9 @@ public:
     QString sourceTableName() const;
     // The primary key fields of that table.
     QStringList sourcePrimaryKey() const;
+    // The row id of the current record while browsing, known without reading the record's values;
+    // nullopt otherwise.
+    std::optional<qint64> browsedRowId() const;
 
 Q_SIGNALS:
     void stateChanged();

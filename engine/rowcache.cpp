@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <utility>
 
 namespace db::detail {
 
@@ -104,6 +105,7 @@ void RowCache::forgetRows()
     m_resume.finalize();
     m_resumeNext = -1;
     m_lastWindowEnd = -1;
+    m_deferredFrom = -1;
     m_ids.clear();
     m_positions.clear();
     m_complete = false;
@@ -548,6 +550,24 @@ bool RowCache::exists(int index)
     return index < m_ids.size();
 }
 
+bool RowCache::existsDeferringRows(int index)
+{
+    if (index < 0)
+        return false;
+    if (index < m_ids.size())
+        return true;
+    if (!m_view.orderBy.isEmpty() || m_byOffset)
+        return exists(index);
+    const int page = index / m_pageSize;
+    if (m_ids.size() < qsizetype(page) * m_pageSize)
+        read(false, page * m_pageSize - 1, -1);
+    const int from = int(m_ids.size());
+    read(false, qMin(index + m_pageSize, (page + 1) * m_pageSize - 1), -1);
+    if (m_ids.size() > from && from / m_pageSize == page)
+        m_deferredFrom = from;
+    return index < m_ids.size();
+}
+
 int RowCache::count()
 {
     if (m_complete)
@@ -608,6 +628,12 @@ const Page &RowCache::loadedPage(int index)
         fetchIds((page + 1) * m_pageSize - 1, page);
     if (pageFor(page).isLoaded(slot))
         return pageFor(page);
+    // The rows whose ids a move read without them: read on from the first of them, as the move would have.
+    if (m_deferredFrom >= 0 && m_deferredFrom / m_pageSize == page && index >= m_deferredFrom) {
+        const int from = std::exchange(m_deferredFrom, -1);
+        if (from < m_ids.size() && resumeRows(from, page) && pageFor(page).isLoaded(slot))
+            return pageFor(page);
+    }
     // In row-id order (integer keys, query results) the passed rows are read on with a range scan.
     if (m_view.orderBy.isEmpty() && (index == m_resumeNext || index == m_lastWindowEnd) && resumeRows(index, page))
         return pageFor(page);
@@ -800,6 +826,7 @@ void RowCache::idsChangedFrom(int index)
     m_lastPage = nullptr;
     m_resumeNext = -1;
     m_lastWindowEnd = -1;
+    m_deferredFrom = -1;
 }
 
 void RowCache::remove(int index)

@@ -155,6 +155,10 @@ public:
 
     // Whether the view has a row at `index`, reading ids as far as needed.
     bool exists(int index);
+    // The same for a move that may not need the row's values: in row-id order the ids of its page are read
+    // without their rows, and the first read of one of those rows reads them all with one statement (as
+    // exists() would have); another order reads the rows at once.
+    bool existsDeferringRows(int index);
     // The values of the row at `index` (which must exist). A row deleted meanwhile reads as empty values.
     RowView row(int index);
     // The same into a view that refers to the row in its page, valid while generation() stays.
@@ -244,6 +248,7 @@ private:
     Statement m_resume;
     int m_resumeNext = -1;
     int m_lastWindowEnd = -1;
+    int m_deferredFrom = -1; // the first of the ids read by existsDeferringRows() whose rows were not read
 
     // The state of the database: its data and structure versions and this connection's changes.
     struct Stamp {

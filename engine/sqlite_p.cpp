@@ -194,10 +194,13 @@ Statement::Statement(sqlite3 *connection, const QString &sql, Use use) : m_conne
 Statement::~Statement() { finalize(); }
 
 Statement::Statement(Statement &&other) noexcept
-    : m_connection(other.m_connection), m_statement(other.m_statement), m_cacheKey(std::move(other.m_cacheKey))
+    : m_connection(other.m_connection), m_statement(other.m_statement), m_cacheKey(std::move(other.m_cacheKey)),
+      m_parameterNames(std::move(other.m_parameterNames)), m_parameterNamesKnown(other.m_parameterNamesKnown)
 {
     other.m_statement = nullptr;
     other.m_cacheKey.clear();
+    other.m_parameterNames.clear();
+    other.m_parameterNamesKnown = false;
 }
 
 Statement &Statement::operator=(Statement &&other) noexcept
@@ -207,8 +210,12 @@ Statement &Statement::operator=(Statement &&other) noexcept
         m_connection = other.m_connection;
         m_statement = other.m_statement;
         m_cacheKey = std::move(other.m_cacheKey);
+        m_parameterNames = std::move(other.m_parameterNames);
+        m_parameterNamesKnown = other.m_parameterNamesKnown;
         other.m_statement = nullptr;
         other.m_cacheKey.clear();
+        other.m_parameterNames.clear();
+        other.m_parameterNamesKnown = false;
     }
     return *this;
 }
@@ -223,18 +230,27 @@ void Statement::finalize()
     }
     m_statement = nullptr;
     m_cacheKey.clear();
+    m_parameterNames.clear();
+    m_parameterNamesKnown = false;
 }
 
 void Statement::bind(int index, const QVariant &value) { bindValue(m_statement, index, value); }
 
 void Statement::bindNamed(const QVariantMap &values)
 {
-    const int count = sqlite3_bind_parameter_count(m_statement);
-    for (int i = 1; i <= count; ++i) {
-        const char *name = sqlite3_bind_parameter_name(m_statement, i);
-        if (!name || (name[0] != ':' && name[0] != '@' && name[0] != '$'))
+    if (!m_parameterNamesKnown) {
+        const int count = sqlite3_bind_parameter_count(m_statement);
+        for (int i = 1; i <= count; ++i) {
+            const char *name = sqlite3_bind_parameter_name(m_statement, i);
+            m_parameterNames.append(name && (name[0] == ':' || name[0] == '@' || name[0] == '$') ? QString::fromUtf8(name + 1)
+                                                                                            : QString());
+        }
+        m_parameterNamesKnown = true;
+    }
+    for (int i = 1; i <= m_parameterNames.size(); ++i) {
+        const QString &key = m_parameterNames.at(i - 1);
+        if (key.isEmpty())
             continue;
-        const QString key = QString::fromUtf8(name + 1);
         auto it = values.constFind(key);
         if (it == values.constEnd()) {
             for (auto j = values.constBegin(); j != values.constEnd(); ++j) {

@@ -70,6 +70,10 @@ private:
     sqlite3 *m_connection = nullptr;
     sqlite3_stmt *m_statement = nullptr;
     QByteArray m_cacheKey; // the text, when the statement goes back to its connection's cache
+    // The names of its parameters without their sign (empty for a numbered one), found at the first
+    // bindNamed(): a statement read again and again is bound without spelling them out each time.
+    QStringList m_parameterNames;
+    bool m_parameterNamesKnown = false;
 };
 
 // The raw value of a column: null, qlonglong, double, QString or QByteArray.

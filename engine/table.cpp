@@ -3,6 +3,7 @@
 #include "database.h"
 #include "datasource.h"
 #include "engineerrors.h"
+#include "fieldvalue_p.h"
 #include "sqldialect.h"
 #include "sqlite_p.h"
 
@@ -49,9 +50,21 @@ struct Table::Private {
                 linkFields.append(ds->fieldByName(masterFields.at(i).trimmed()));
             linkFieldsOf = ds;
         }
+        // A master keyed by SQLite's row id gives that key as the id of its current record: a detail
+        // following it does not make the master read the record's values.
+        const Table *keyedMaster = inserting ? nullptr : qobject_cast<const Table *>(ds);
+        if (keyedMaster && !(keyedMaster->t->rowidKey && keyedMaster->t->primaryKey.size() == 1))
+            keyedMaster = nullptr;
         QVariantList values;
         values.reserve(linkFields.size());
         for (const Field *field : std::as_const(linkFields)) {
+            if (keyedMaster && field->kind() == FieldKind::Data && field->columnIndex() >= 0
+                && field->fieldName().compare(keyedMaster->t->primaryKey.constFirst(), Qt::CaseInsensitive) == 0) {
+                if (const std::optional<qint64> id = ds->browsedRowId()) {
+                    values.append(detail::fromStorage(field->dataType(), QVariant(qlonglong(*id))));
+                    continue;
+                }
+            }
             // The stored values; a new record has only those written into it.
             QVariant value = inserting ? field->value() : field->oldValue();
             if (value.isNull())

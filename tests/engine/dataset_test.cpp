@@ -511,6 +511,60 @@ TEST_F(EngineTest, DetailFollowsItsMasterAndTakesTheLinkOnInsert)
     EXPECT_EQ(family->fieldByName(QStringLiteral("NAME"))->asString(), s("太郎"));
 }
 
+// A master keyed by its integer key gives the detail that key without reading its record's values: the
+// detail follows it over more than a page of records, its records read right when asked for, and a key
+// changed by a post is followed under its new value.
+TEST_F(EngineTest, DetailFollowsAMasterKeyedByRowIdOverPagesAndKeyChanges)
+{
+    QList<std::tuple<int, QString, QString>> rows;
+    for (int id = 1; id <= 600; ++id)
+        rows.append({id, s("顧客%1").arg(id), QString()});
+    addCustomers(rows);
+    auto members = openTable(QStringLiteral("Kazoku.db"));
+    auto addMember = [&](int id, int number) {
+        members->append();
+        members->fieldByName(QStringLiteral("ID"))->setAsInteger(id);
+        members->fieldByName(QStringLiteral("KAZOKU_NO"))->setAsInteger(number);
+        members->fieldByName(QStringLiteral("NAME"))->setAsString(s("家族%1-%2").arg(id).arg(number));
+        members->post();
+    };
+    for (int id = 1; id <= 600; id += 7) {
+        for (int number = 1; number <= id % 3; ++number)
+            addMember(id, number);
+    }
+    addMember(1003, 1);
+    auto customers = openTable(QStringLiteral("KOKYAKU.DB"));
+    DataSource master(customers.get());
+    auto family = std::make_unique<Table>(&database);
+    family->setTableName(QStringLiteral("Kazoku.db"));
+    family->setMasterSource(&master, QStringLiteral("ID"));
+    family->open();
+    auto expected = [](int id) {
+        QStringList names;
+        for (int number = 1; id % 7 == 1 && number <= id % 3; ++number)
+            names.append(s("家族%1-%2").arg(id).arg(number));
+        return names;
+    };
+    for (int id = 1; id <= 600; ++id) {
+        ASSERT_EQ(namesInOrder(*family), expected(id)) << id;
+        if (id % 97 == 0) // now and then the master's own record, read after the family
+            EXPECT_EQ(customers->fieldByName(QStringLiteral("NAME"))->asString(), s("顧客%1").arg(id));
+        customers->next();
+    }
+    EXPECT_TRUE(customers->eof());
+
+    customers->locate(QStringLiteral("ID"), 3);
+    customers->edit();
+    customers->fieldByName(QStringLiteral("ID"))->setAsInteger(1003);
+    customers->post();
+    EXPECT_EQ(namesInOrder(*family), QStringList{s("家族1003-1")});
+    customers->first();
+    EXPECT_EQ(namesInOrder(*family), expected(1));
+    ASSERT_TRUE(customers->locate(QStringLiteral("ID"), 1003));
+    EXPECT_EQ(customers->fieldByName(QStringLiteral("NAME"))->asString(), s("顧客3"));
+    EXPECT_EQ(namesInOrder(*family), QStringList{s("家族1003-1")});
+}
+
 TEST_F(EngineTest, LookupFieldsShowTheResultOrNothing)
 {
     auto words = openTable(QStringLiteral("Zokugara.db"));

@@ -216,3 +216,34 @@ TEST_F(RowCacheTest, RowsReadAgainWithOtherConditionValuesShowOnlyTheirOwnValues
     EXPECT_EQ(cache.row(0).value(1).toString(), QStringLiteral("n0010"));
     EXPECT_EQ(cache.row(5).value(1).toString(), QStringLiteral("n0110"));
 }
+
+// A move reads ids only in row-id order; the rows are read when first asked for, right also when the
+// table changed in between or when the move went on to another page first.
+TEST_F(RowCacheTest, RowsOfIdsReadByAMoveAreReadWhenAskedFor)
+{
+    fill(24);
+    openView({}, QStringLiteral("GRP = 1")); // 10, 30, ..., 230: three pages of four rows
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(cache.existsDeferringRows(i));
+    EXPECT_TRUE(cache.pagesHeld().isEmpty());
+    EXPECT_EQ(cache.knownIds(), 8);
+    EXPECT_EQ(idOfRow(5), 110);
+    EXPECT_EQ(idOfRow(4), 90);
+    EXPECT_EQ(idOfRow(1), 30); // a page passed by the moves without its rows
+    EXPECT_EQ(idOfRow(7), 150);
+
+    // Changed after the move and before the rows are read: one row gone, one more in the view.
+    ASSERT_TRUE(cache.existsDeferringRows(8));
+    database.execute(QStringLiteral("DELETE FROM T WHERE ID = 190"));
+    database.execute(QStringLiteral("UPDATE T SET GRP = 1 WHERE ID = 180"));
+    EXPECT_EQ(idOfRow(8), 170);
+    EXPECT_TRUE(cache.row(9).isNull(0));
+    EXPECT_EQ(idOfRow(10), 210);
+    EXPECT_EQ(cache.row(11).value(1).toString(), QStringLiteral("n0230"));
+    EXPECT_FALSE(cache.existsDeferringRows(12));
+
+    // Another order reads the rows with the move, as before.
+    openView({QStringLiteral("\"NAME\"")});
+    ASSERT_TRUE(cache.existsDeferringRows(0));
+    EXPECT_EQ(cache.pagesHeld(), QList<int>{0});
+}
