@@ -237,6 +237,11 @@ QString Field::asString() const
                     return detail::slashedDate(date);
             }
             break;
+        case Cell::Integer:
+            // A whole number is its digits, as the stored value's text.
+            if (m_type == FieldType::Integer || m_type == FieldType::SmallInt || m_type == FieldType::AutoInc)
+                return QString::number(row->integer(m_column));
+            break;
         default:
             break;
         }
