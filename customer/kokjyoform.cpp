@@ -277,6 +277,11 @@ void KokJyoForm::FormActivate()
     DBGrid *current = grid(m_currentGrid);
     if (!BrowserCommands::within(QApplication::focusWidget(), current))
         current->setFocus(Qt::ActiveWindowFocusReason);
+    // The grid may have kept the focus while the window was away (or since it was built), so entering it
+    // does not tell the position: the window tells it on coming back.
+    const db::Dataset *working = workingDataset();
+    if (working->isOpen() && working->state() != db::DatasetState::Insert)
+        showWorkingPosition();
 }
 
 DBGrid *KokJyoForm::grid(Grid which) const

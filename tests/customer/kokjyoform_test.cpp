@@ -105,6 +105,15 @@ private:
     std::unique_ptr<KokJyoForm> m_form;
 };
 
+TEST_F(KokJyoFormTest, TheFirstShowingTellsTheCountAndPosition)
+{
+    addCustomers(3);
+    customers()->moveBy(1);
+    show();
+    // The customer grid has had the focus since the window was built; the position is told all the same.
+    EXPECT_EQ(panel(2), QStringLiteral("3ﾚｺｰﾄﾞ中,第 2ﾚｺｰﾄﾞ"));
+}
+
 TEST_F(KokJyoFormTest, F9StartsEditingAndARefusedPostKeepsTheRecordInEditMode)
 {
     addCustomers(3);
