@@ -368,13 +368,13 @@ QString DatasetModel::cellText(int row, int column, bool forEditing) const
     int offset = row + 1 - ds->recNo();
     if (m_insertRow >= 0) // stored rows are read relative to the new record's place; those below it shift
         offset = row < m_insertRow ? row - m_insertRow : row - 1 - m_insertRow;
-    std::optional<QVariant> value;
     return m_errors.textOr(
+        [&] { return ds->textAt(offset, *field).value_or(QString()); },
         [&] {
-            value = ds->valueAt(offset, *field);
-            return value ? field->textOf(*value) : QString();
-        },
-        [&] { return value ? value->toString() : DisplayErrors::placeholder(); });
+            // The stored value without its format; none at all when it cannot be read either.
+            const std::optional<QVariant> value = ds->valueAt(offset, *field);
+            return value ? value->toString() : QString();
+        });
 }
 
 QVariant DatasetModel::data(const QModelIndex &index, int role) const

@@ -983,6 +983,19 @@ std::optional<QVariant> Dataset::valueAt(int offset, Field &fieldOfThis) const
             const auto keyAt = [&](int at) {
                 return detail::fromStorage(keyField->dataType(), d->rows.value(at, keyField->columnIndex()));
             };
+            // A whole-number key (a customer number) is taken from the row as it is stored.
+            if (keyField->dataType() == FieldType::Integer || keyField->dataType() == FieldType::SmallInt
+                || keyField->dataType() == FieldType::AutoInc) {
+                RowView row;
+                d->rows.readRow(index, row);
+                if (row.isNull(keyField->columnIndex()))
+                    return QVariant(); // a null key needs no look-up
+                if (row.type(keyField->columnIndex()) == detail::Cell::Integer) {
+                    if (std::optional<QVariant> known
+                        = field->cachedLookupOfNumber(int(row.integer(keyField->columnIndex()))))
+                        return known;
+                }
+            }
             const QVariant key = keyAt(index);
             if (std::optional<QVariant> known = field->cachedLookup(key))
                 return known;
@@ -1000,6 +1013,23 @@ std::optional<QVariant> Dataset::valueAt(int offset, Field &fieldOfThis) const
     if (field->columnIndex() < 0)
         return QVariant();
     return detail::fromStorage(field->dataType(), d->rows.value(index, field->columnIndex()));
+}
+
+std::optional<QString> Dataset::textAt(int offset, Field &field) const
+{
+    checkOpen();
+    if (field.dataset() != this || field.isLookup() || field.columnIndex() < 0) {
+        const std::optional<QVariant> value = valueAt(offset, field);
+        return value ? std::optional<QString>(field.textOf(*value)) : std::nullopt;
+    }
+    const int base = d->state == DatasetState::Insert ? d->insertAt : d->cur;
+    const int index = base + offset;
+    d->needRows(index);
+    if (base < 0 || index < 0 || !d->exists(index))
+        return std::nullopt;
+    RowView row;
+    d->rows.readRow(index, row);
+    return field.textOfStored(row);
 }
 
 // ---------------------------------------------------------------- searching
@@ -1166,19 +1196,22 @@ QList<std::optional<QVariant>> Dataset::lookupMany(const QString &keyField, cons
         requests.append({i, std::move(stored), isNumber, number});
     }
     // A fixed number of parameters keeps one prepared statement; the unused ones are null and match nothing.
-    // Each value is sought on its own (one search of the key each, as a join does): a list of values
-    // would first be copied into a temporary table.
+    // One list of values: SQLite seeks them in key order through one cursor, where a compound of one
+    // search per value would open and close a cursor for each (and scan an unindexed key once per value).
     if (d->lookupManySql.isEmpty() || d->lookupManyKey != key || d->lookupManyResult != result) {
-        const QString one = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?")
-                                .arg(detail::quoteIdentifier(key->fieldName()),
-                                     detail::quoteIdentifier(result->fieldName()),
-                                     splitSourceTable(d->source.table).first);
-        d->lookupManySql = QStringList(kLookupBatch, one).join(QLatin1String(" UNION ALL "));
+        d->lookupManySql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                               .arg(detail::quoteIdentifier(key->fieldName()),
+                                    detail::quoteIdentifier(result->fieldName()),
+                                    splitSourceTable(d->source.table).first,
+                                    QStringList(kLookupBatch, QStringLiteral("?")).join(QLatin1String(", ")));
         d->lookupManyKey = key;
         d->lookupManyResult = result;
     }
     QVariantList values;
     values.reserve(kLookupBatch);
+    QHash<qint64, qsizetype> firstOfNumber;
+    std::vector<qsizetype> nextOfNumber;
+    QList<qsizetype> textual;
     for (qsizetype start = 0; start < requests.size(); start += kLookupBatch) {
         const qsizetype end = std::min(requests.size(), start + kLookupBatch);
         values.clear();
@@ -1186,27 +1219,56 @@ QList<std::optional<QVariant>> Dataset::lookupMany(const QString &keyField, cons
             values.append(requests.at(i).stored);
         while (values.size() < kLookupBatch)
             values.append(QVariant());
+        // The whole-number requests by their number (the first of each, the others chained after it),
+        // so that a screenful of customer numbers is matched without comparing every pair.
+        firstOfNumber.clear();
+        nextOfNumber.assign(size_t(end - start), -1);
+        textual.clear();
+        for (qsizetype i = end - 1; i >= start; --i) {
+            const Request &request = requests.at(i);
+            if (!request.isNumber) {
+                textual.prepend(i);
+                continue;
+            }
+            const auto first = firstOfNumber.find(request.number);
+            if (first != firstOfNumber.end()) {
+                nextOfNumber[size_t(i - start)] = *first;
+                *first = i;
+            } else {
+                firstOfNumber.insert(request.number, i);
+            }
+        }
         detail::Statement statement(d->handle(), d->lookupManySql);
         statement.bindAll(values);
         sqlite3_stmt *row = statement.handle();
         while (statement.step()) {
             const bool isNumber = sqlite3_column_type(row, 0) == SQLITE_INTEGER;
             const qint64 number = isNumber ? sqlite3_column_int64(row, 0) : 0;
-            QString text;
-            if (!isNumber)
-                text = statement.value(0).toString();
             std::optional<QVariant> value;
-            for (qsizetype i = start; i < end; ++i) {
-                const Request &request = requests.at(i);
-                // A key that compares equal but reads otherwise is left to the single look-up.
-                const bool same = isNumber && request.isNumber
-                                      ? request.number == number
-                                      : (isNumber ? QString::number(number) : text) == request.stored.toString();
-                if (!same || found.at(request.position)) // the first record of a key, as lookup() gives it
-                    continue;
+            const auto give = [&](const Request &request) {
+                if (found.at(request.position)) // the first record of a key, as lookup() gives it
+                    return;
                 if (!value)
                     value = detail::fromStorage(result->dataType(), statement.value(1));
                 found[request.position] = value;
+            };
+            // A key that compares equal but reads otherwise is left to the single look-up.
+            if (isNumber) {
+                for (qsizetype i = firstOfNumber.value(number, -1); i >= 0; i = nextOfNumber[size_t(i - start)])
+                    give(requests.at(i));
+                if (!textual.isEmpty()) {
+                    const QString text = QString::number(number);
+                    for (const qsizetype i : std::as_const(textual)) {
+                        if (requests.at(i).stored.toString() == text)
+                            give(requests.at(i));
+                    }
+                }
+                continue;
+            }
+            const QString text = statement.value(0).toString();
+            for (qsizetype i = start; i < end; ++i) {
+                if (requests.at(i).stored.toString() == text)
+                    give(requests.at(i));
             }
         }
     }

@@ -169,6 +169,9 @@ public:
     std::optional<QVariant> valueAt(int offset, const QString &fieldName) const;
     // The same for one of this dataset's fields, without finding it by name (a grid reads every cell so).
     std::optional<QVariant> valueAt(int offset, Field &field) const;
+    // The text of that value as Field::textOf() gives it; a stored text, number or date is read from the
+    // stored row without a QVariant in between.
+    std::optional<QString> textAt(int offset, Field &field) const;
 
     // --- Searching
     bool locate(const QString &fieldNames, const QVariantList &values, LocateOptions options = {});
@@ -180,7 +183,7 @@ public:
     // that store as null are left out (nullopt).
     QList<std::optional<QVariant>> lookupMany(const QString &keyField, const QVariantList &keyValues,
                                         const QString &resultField) const;
-    static constexpr int kLookupBatch = 32;
+    static constexpr int kLookupBatch = 64; // more than a grid's screenful of rows
     // How many rows were written through this dataset's database so far (by any dataset or statement);
     // values read from it stay valid while the count is the same. -1 while the database is closed.
     qint64 changeCount() const;

@@ -5,6 +5,8 @@
 #include "fieldvalue_p.h"
 #include "rowcache_p.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace db {
@@ -107,6 +109,8 @@ static void remember(QHash<Key, QVariant> &cache, qsizetype others, const Key &k
 {
     if (cache.size() + others >= Field::kLookupCacheSize)
         cache.clear();
+    if (cache.isEmpty()) // room for a full cache at once rather than growing it step by step
+        cache.reserve(Field::kLookupCacheSize);
     cache.insert(key, result);
 }
 
@@ -160,24 +164,39 @@ std::optional<QVariant> Field::cachedLookup(const QVariant &keyValue) const
     return rememberedLookup(key);
 }
 
+std::optional<QVariant> Field::cachedLookupOfNumber(qint64 keyValue) const
+{
+    if (!m_lookup.lookupDataset || !m_lookup.cached || !lookupCacheValid())
+        return std::nullopt;
+    const auto it = m_lookupByNumber.constFind(keyValue);
+    if (it != m_lookupByNumber.cend())
+        return *it;
+    return std::nullopt;
+}
+
 void Field::prefetchLookups(const QVariantList &keyValues) const
 {
     if (!m_lookup.lookupDataset || !m_lookup.cached || !lookupCacheValid())
         return;
     QVariantList wanted;
     QList<CacheKey> wantedKeys;
+    wanted.reserve(keyValues.size());
+    wantedKeys.reserve(keyValues.size());
+    QSet<qint64> wantedNumbers;
+    QSet<QString> wantedTexts;
     for (const QVariant &value : keyValues) {
         CacheKey key = cacheKeyOf(value);
         if (key.kind == CacheKey::None || rememberedLookup(key))
             continue;
-        // A screenful holds few keys: a look through those already wanted is cheaper than a set.
-        const bool again = std::any_of(wantedKeys.cbegin(), wantedKeys.cend(), [&](const CacheKey &other) {
-            return other.kind == key.kind && other.number == key.number && other.text == key.text;
-        });
-        if (!again) {
-            wanted.append(value);
-            wantedKeys.append(std::move(key));
-        }
+        const bool again = key.kind == CacheKey::Number ? wantedNumbers.contains(key.number) : wantedTexts.contains(key.text);
+        if (again)
+            continue;
+        if (key.kind == CacheKey::Number)
+            wantedNumbers.insert(key.number);
+        else
+            wantedTexts.insert(key.text);
+        wanted.append(value);
+        wantedKeys.append(std::move(key));
     }
     if (wanted.isEmpty())
         return;
@@ -367,6 +386,31 @@ QString Field::editText() const
     if (m_onGetText)
         m_onGetText(const_cast<Field &>(*this), text, false);
     return text;
+}
+
+QString Field::textOfStored(const detail::RowView &row) const
+{
+    switch (row.type(m_column)) {
+    case Cell::Null:
+        if (!m_textFormat)
+            return {};
+        break;
+    case Cell::Text:
+        if (!m_textFormat && (m_type == FieldType::String || m_type == FieldType::Memo))
+            return QString::fromUtf8(row.data(m_column), row.length(m_column));
+        if (m_type == FieldType::Date) {
+            const QDate date = detail::dateOf(row.data(m_column), row.length(m_column));
+            return textOf(date.isValid() ? QVariant(date) : QVariant());
+        }
+        break;
+    case Cell::Integer:
+        if (!m_textFormat && (m_type == FieldType::Integer || m_type == FieldType::SmallInt || m_type == FieldType::AutoInc))
+            return QString::number(int(row.integer(m_column)));
+        break;
+    default:
+        break;
+    }
+    return textOf(detail::fromStorage(m_type, row.value(m_column)));
 }
 
 QString Field::textOf(const QVariant &value) const

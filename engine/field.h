@@ -34,6 +34,7 @@ namespace db {
 class Dataset;
 namespace detail {
 struct LookupCacheKey;
+class RowView;
 }
 
 enum class FieldKind { Data, Lookup, Calculated };
@@ -103,6 +104,9 @@ public:
     // when set, else as asString() reads a stored value. The get-text handler, which reads the current
     // record, does not run.
     QString textOf(const QVariant &value) const;
+    // The same for this data field's value as stored in a row of its dataset: a stored text, whole
+    // number or date is read from its cell without a QVariant in between.
+    QString textOfStored(const detail::RowView &row) const;
     // Stores a typed text: through the set-text handler when set, else converted by type
     // (dates accept "yyyy/M/d", "yyyy-M-d" and "yyyyMMdd"; throws ConversionError for bad text).
     void setText(const QString &text);
@@ -136,6 +140,8 @@ public:
     // nullopt when not remembered), and looking up the results of many key values at once (one statement
     // per Dataset::kLookupBatch values) to remember them.
     std::optional<QVariant> cachedLookup(const QVariant &keyValue) const;
+    // The same for a key that is a whole number (as an integer key field's stored value reads).
+    std::optional<QVariant> cachedLookupOfNumber(qint64 keyValue) const;
     void prefetchLookups(const QVariantList &keyValues) const;
     void setLookup(const LookupDef &lookup);
     void clearLookupCache() const;

@@ -636,7 +636,10 @@ TEST_F(EngineTest, CachedLookupsOfManyRowsGiveEachRowsResultAndFollowChanges)
         EXPECT_EQ(name, expected(row)) << row << " " << name.toString().toStdString();
         missing += name.isNull();
     }
-    EXPECT_EQ(missing, 2); // the rows of customers 41 and 42
+    int unknownOwners = 0; // the rows of customers 41 and 42
+    for (int row = 0; row < rows; ++row)
+        unknownOwners += ownerOfRow(row) > 40;
+    EXPECT_EQ(missing, unknownOwners);
 
     // A name changed through another dataset, or by a statement, shows at once.
     const int currentOwner = family->fieldByName(QStringLiteral("ID"))->asInteger();
