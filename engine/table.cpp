@@ -9,6 +9,9 @@
 
 #include <QScopedValueRollback>
 
+#include <optional>
+#include <utility>
+
 namespace db {
 
 struct Table::Private {
@@ -18,6 +21,15 @@ struct Table::Private {
     QString indexFieldNames;
     QStringList primaryKey; // as the table was last opened
     bool rowidKey = false;  // that key is SQLite's row id
+    // The fields of the index last sorted by, with the connection and the version of the structure they
+    // were read in: a table sorted back and forth reads the index definitions once.
+    struct IndexFields {
+        QString index;
+        sqlite3 *connection = nullptr;
+        int schema = -1;
+        QStringList fields;
+    };
+    mutable std::optional<IndexFields> indexFields;
     QPointer<DataSource> master;
     QStringList masterFields;
     QStringList detailFields;
@@ -90,6 +102,7 @@ void Table::setTableName(const QString &tableName)
     if (isOpen())
         throw DatasetStateError(QStringLiteral("開いているテーブルの名前は変更できません"));
     t->tableName = tableName;
+    t->indexFields.reset();
 }
 
 QString Table::tableName() const { return t->tableName; }
@@ -107,20 +120,30 @@ bool Table::isReadOnly() const { return t->readOnly; }
 
 void Table::setIndexName(const QString &indexName)
 {
-    t->indexName = indexName;
-    t->indexFieldNames.clear();
-    if (isOpen())
-        reorder(orderBy());
+    setOrder(indexName, {});
 }
 
 QString Table::indexName() const { return t->indexName; }
 
 void Table::setIndexFieldNames(const QString &fieldNames)
 {
-    t->indexFieldNames = fieldNames;
-    t->indexName.clear();
-    if (isOpen())
+    setOrder({}, fieldNames);
+}
+
+void Table::setOrder(const QString &indexName, const QString &fieldNames)
+{
+    const QString oldIndexName = std::exchange(t->indexName, indexName);
+    const QString oldFieldNames = std::exchange(t->indexFieldNames, fieldNames);
+    if (!isOpen())
+        return;
+    try {
         reorder(orderBy());
+    } catch (...) {
+        // An order that cannot be had (an index that is not there) leaves the order as it was.
+        t->indexName = oldIndexName;
+        t->indexFieldNames = oldFieldNames;
+        throw;
+    }
 }
 
 QString Table::indexFieldNames() const { return t->indexFieldNames; }
@@ -174,10 +197,24 @@ QStringList Table::orderFields() const
             fields.append(f.trimmed());
         return fields;
     }
+    // The structure's version is read from the file each time (a kept statement, stepped once): another
+    // connection's change and one inside this connection's open transaction are seen at once.
+    sqlite3 *connection = database() && database()->isOpen() ? database()->handle() : nullptr;
+    int schema = -1;
+    if (connection) {
+        detail::Statement version(connection, QStringLiteral("PRAGMA schema_version"));
+        schema = version.step() ? int(version.int64(0)) : -1;
+    }
+    if (schema >= 0 && t->indexFields && t->indexFields->connection == connection && t->indexFields->schema == schema
+        && t->indexFields->index == t->indexName)
+        return t->indexFields->fields;
     const QList<IndexInfo> all = indexes();
     for (const IndexInfo &index : all) {
-        if (t->indexName.isEmpty() ? index.primary : index.name.compare(t->indexName, Qt::CaseInsensitive) == 0)
+        if (t->indexName.isEmpty() ? index.primary : index.name.compare(t->indexName, Qt::CaseInsensitive) == 0) {
+            if (schema >= 0)
+                t->indexFields = Private::IndexFields{t->indexName, connection, schema, index.fields};
             return index.fields;
+        }
     }
     if (!t->indexName.isEmpty())
         throw DatabaseError(QStringLiteral("インデックス %1 が見つかりません").arg(t->indexName));

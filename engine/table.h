@@ -60,6 +60,7 @@ protected:
 
 private:
     QStringList orderBy() const; // the order's expressions, row id order left out
+    void setOrder(const QString &indexName, const QString &fieldNames);
 
     struct Private;
     std::unique_ptr<Private> t;

@@ -713,6 +713,34 @@ TEST_F(EngineTest, IndexOrderKeepsTheCurrentRecord)
     table->setIndexName(QStringLiteral("KANA"));
     EXPECT_EQ(table->orderFields(), QStringList{QStringLiteral("KANA")});
     EXPECT_THROW(table->setIndexName(QStringLiteral("NOSUCH")), DatabaseError);
+    EXPECT_EQ(table->indexName(), QStringLiteral("KANA")); // a refused order leaves the one before
+
+    // An index made again with other fields orders by them: through this connection, inside a
+    // transaction and through another connection.
+    const QStringList nameKana{QStringLiteral("NAME"), QStringLiteral("KANA")};
+    auto remake = [&](Database &through, const char *fields) {
+        table->setIndexName(QString());
+        through.execute(QStringLiteral("DROP INDEX \"KOKYAKU.DB\".KANA"));
+        EXPECT_THROW(table->setIndexName(QStringLiteral("KANA")), DatabaseError);
+        through.execute(QStringLiteral("CREATE INDEX KANA ON \"KOKYAKU.DB\" (%1)").arg(QLatin1String(fields)));
+        table->setIndexName(QStringLiteral("KANA"));
+    };
+    remake(database, "NAME, KANA");
+    EXPECT_EQ(table->orderFields(), nameKana);
+    EXPECT_EQ(namesInOrder(*table), (QStringList{s("A"), s("B"), s("C")}));
+    {
+        Database::Transaction transaction(database);
+        remake(database, "KANA");
+        EXPECT_EQ(table->orderFields(), QStringList{QStringLiteral("KANA")});
+        table->setIndexName(QString());
+    } // rolled back
+    table->setIndexName(QStringLiteral("KANA"));
+    EXPECT_EQ(table->orderFields(), nameKana);
+    Database other;
+    other.setAliasName(QStringLiteral("Vova"));
+    other.open();
+    remake(other, "KANA, NAME");
+    EXPECT_EQ(table->orderFields(), (QStringList{QStringLiteral("KANA"), QStringLiteral("NAME")}));
 }
 
 // A post keeps the rows the view already knows: a record whose order field changes moves to its place
