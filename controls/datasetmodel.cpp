@@ -35,6 +35,7 @@ void DatasetModel::setDataSource(db::DataSource *source)
                 reset();
             }),
             connect(m_source, &db::DataSource::datasetChanged, this, [this] {
+                setRowsShown(m_rowsShown);
                 m_errors.rearm();
                 m_fields.clear();
                 m_shownLimit = 0;
@@ -77,7 +78,15 @@ void DatasetModel::setDataSource(db::DataSource *source)
         };
     }
     m_shownLimit = 0;
+    setRowsShown(m_rowsShown);
     reset();
+}
+
+void DatasetModel::setRowsShown(int rows)
+{
+    m_rowsShown = rows;
+    if (db::Dataset *ds = dataset(); ds && rows > 0)
+        ds->setRowsShown(rows);
 }
 
 void DatasetModel::reset()

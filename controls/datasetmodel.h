@@ -57,6 +57,9 @@ public:
     void setColumnTitle(int column, const QString &title);
     void setPickList(int column, const QStringList &items);
 
+    // How many rows the view shows at once; the dataset shown (now and later) reads its rows so many at a time.
+    void setRowsShown(int rows);
+
     // The records reported at first; a dataset with at most this many shows all of them at once.
     static constexpr int kFirstRows = 1000;
 
@@ -119,6 +122,7 @@ private:
     int m_insertRow = -1; // the row of a record being inserted; -1 otherwise
     int m_markedRow = -1; // the row that views last learnt to be current
     bool m_changing = false; // views are being told of a reset or of added rows
+    int m_rowsShown = 0;  // the rows the view shows at once; 0: not told
     int m_shownLimit = 0; // how many stored records the rows report at most; 0: start again at kFirstRows
     int m_knownRows = 0;  // the rows the views were last told of
     bool m_holdingRows = false; // rowCount() reports m_knownRows while views learn of rows that came or went

@@ -580,6 +580,11 @@ bool DBGrid::event(QEvent *event)
 bool DBGrid::viewportEvent(QEvent *event)
 {
     m_model->flushRecords();
+    if (event->type() == QEvent::Resize) {
+        // The dataset reads its rows a screenful at a time: the rows that fit, and one partly shown.
+        const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+        m_model->setRowsShown((viewport()->height() + rowHeight - 1) / rowHeight);
+    }
     const bool handled = QTableView::viewportEvent(event);
     if (event->type() == QEvent::Paint)
         m_model->viewPainted();

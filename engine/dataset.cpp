@@ -104,6 +104,7 @@ struct Dataset::Private {
 
     // Rows
     detail::RowCache rows;
+    int rowsShown = 0;
     int cur = -1;
     bool bof = true;
     bool eof = true;
@@ -845,6 +846,14 @@ void Dataset::setModifiedFlag(bool modified) { d->modified = modified; }
 void Dataset::fieldWritten(Field *field) { d->notifyRecord(field); }
 
 // ---------------------------------------------------------------- navigation
+
+void Dataset::setRowsShown(int rows)
+{
+    d->rowsShown = qMax(0, rows);
+    d->rows.setRowsShown(d->rowsShown);
+}
+
+int Dataset::rowsShown() const { return d->rowsShown; }
 
 int Dataset::recordCount() const
 {

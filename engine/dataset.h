@@ -152,6 +152,11 @@ public:
     void setFieldText(const QString &name, const QString &text);
 
     // --- Navigation
+    // How many records a view of the dataset shows at once (a grid's screen; 0: not told). The rows read
+    // after a jump, and the first ones after a new order, come a screenful in one statement. The view
+    // that last told it is followed.
+    void setRowsShown(int rows);
+    int rowsShown() const;
     int recordCount() const;
     int recNo() const; // 1-based; 0 when empty or closed
     void setRecNo(int recNo);

@@ -71,11 +71,13 @@ std::optional<RowCache::Stamp> RowCache::stamp() const
     sqlite3 *connection = handle();
     if (!sqlite3_get_autocommit(connection))
         return std::nullopt;
-    Statement versions(connection, QStringLiteral("SELECT d.data_version, s.schema_version "
-                                                  "FROM pragma_data_version d, pragma_schema_version s"));
-    if (!versions.step())
+    // Two plain pragmas, kept prepared: the same through the pragmas' table functions is prepared
+    // again on every step.
+    Statement data(connection, QStringLiteral("PRAGMA data_version"));
+    Statement schema(connection, QStringLiteral("PRAGMA schema_version"));
+    if (!data.step() || !schema.step())
         return std::nullopt;
-    return Stamp{versions.int64(0), versions.int64(1), sqlite3_total_changes64(connection)};
+    return Stamp{data.int64(0), schema.int64(0), sqlite3_total_changes64(connection)};
 }
 
 void RowCache::clear()
@@ -647,8 +649,9 @@ const Page &RowCache::loadedPage(int index)
                                                  .arg(m_view.rowidExpr, m_view.selectList, m_view.fromClause,
                                                       marks.join(QLatin1String(", "))));
     }
-    // Reading on from the last window takes a whole window; a single jump (a search) takes a few rows.
-    const int window = index == m_lastWindowEnd ? kWindow : 8;
+    // Reading on from the last window takes a whole window; a single jump (a search) takes a screenful,
+    // or a few rows when no view said how many it shows.
+    const int window = index == m_lastWindowEnd ? kWindow : qBound(8, m_rowsShown, kWindow);
     const int last = qMin(qMin(int(m_ids.size()), (page + 1) * m_pageSize), index + window);
     m_lastWindowEnd = last;
     QHash<qint64, int> wanted;
@@ -741,6 +744,10 @@ int RowCache::positionOf(qint64 rowId, int from)
         const int at = m_positions.find(m_ids, rowId);
         return at >= from ? at : -1;
     };
+    // A view read from its start (a new order) is shown next from its top or from the row looked for,
+    // which is often among the first: the ids of the first screen come with their values.
+    if (m_ids.isEmpty() && !m_complete && m_rowsShown > 0)
+        fetchIds(qMin(m_rowsShown, m_pageSize) - 1, 0);
     int found = search(from);
     // Ids are read in growing steps: a row near the top (the current record kept through a new order)
     // is found without reading thousands of ids.

@@ -138,6 +138,9 @@ public:
     void setConnection(std::function<sqlite3 *()> connection);
     // Called before the view is first read with a statement after hold(): the table is filled then.
     void setBeforeReading(std::function<void()> beforeReading);
+    // How many rows a view of the cache shows at once (0: not told). Rows read for a jump come a screenful
+    // at a time, and a view read from its start (a new order) reads its first screen with their values.
+    void setRowsShown(int rows) { m_rowsShown = qMax(0, rows); }
     // Starts over on a view: no row is known; the count of the rows last counted stays known while the
     // database is unchanged, for a view of the same condition (the same rows in another order).
     void reset(const ViewQuery &view);
@@ -220,6 +223,7 @@ private:
 
     int m_pageSize;
     int m_maxPages;
+    int m_rowsShown = 0;
     std::function<sqlite3 *()> m_connection;
     std::function<void()> m_beforeReading;
     bool m_held = false; // rows were taken by hold() and the table has not been read since

@@ -264,6 +264,16 @@ TEST_F(DatasetModelTest, AGridScrollsToTheRecordItsDatasetMovedTo)
         return grid.viewport()->rect().contains(grid.visualRect(grid.model()->index(row, 0)).center());
     };
     ASSERT_TRUE(shown(0));
+    // The dataset reads as many rows at a time as the grid shows, one shown in part included.
+    const auto rowsToldRight = [&] {
+        return customers.rowsShown() >= grid.visibleRowCount() && customers.rowsShown() <= grid.visibleRowCount() + 1;
+    };
+    EXPECT_TRUE(rowsToldRight());
+    const int before = customers.rowsShown();
+    grid.resize(300, 400);
+    QCoreApplication::processEvents();
+    EXPECT_GT(customers.rowsShown(), before);
+    EXPECT_TRUE(rowsToldRight());
     for (int step = 0; step < 120; ++step)
         customers.next();
     EXPECT_EQ(grid.currentIndex().row(), 120);

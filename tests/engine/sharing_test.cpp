@@ -26,26 +26,29 @@ void fillCustomers(Database &database, int count)
     transaction.commit();
 }
 
-// Counts the statements that count rows on a connection while it lives.
-class RowCounts {
+// Counts the statements run on a connection while it lives whose text holds a word (count(*): those that
+// count rows).
+class StatementsSeen {
 public:
-    explicit RowCounts(sqlite3 *connection) : m_connection(connection)
+    StatementsSeen(sqlite3 *connection, const char *word) : m_connection(connection), m_word(QLatin1String(word))
     {
-        sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, &RowCounts::seen, this);
+        sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, &StatementsSeen::seen, this);
     }
-    ~RowCounts() { sqlite3_trace_v2(m_connection, 0, nullptr, nullptr); }
-    RowCounts(const RowCounts &) = delete;
-    RowCounts &operator=(const RowCounts &) = delete;
+    ~StatementsSeen() { sqlite3_trace_v2(m_connection, 0, nullptr, nullptr); }
+    StatementsSeen(const StatementsSeen &) = delete;
+    StatementsSeen &operator=(const StatementsSeen &) = delete;
     int taken = 0;
 
 private:
     static int seen(unsigned, void *self, void *statement, void *)
     {
-        if (QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).contains(QLatin1String("count(*)"), Qt::CaseInsensitive))
-            ++static_cast<RowCounts *>(self)->taken;
+        auto *me = static_cast<StatementsSeen *>(self);
+        if (QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).contains(me->m_word, Qt::CaseInsensitive))
+            ++me->taken;
         return 0;
     }
     sqlite3 *m_connection;
+    QString m_word;
 };
 
 QString nameOf(Database &database, int id)
@@ -206,7 +209,7 @@ TEST_F(EngineTest, ASortedTableCountsTheRecordsThatAreThereNow)
     ASSERT_EQ(vehicles->recordCount(), kMore + 3);
 
     {
-        const RowCounts counts(database.handle());
+        const StatementsSeen counts(database.handle(), "count(*)");
         vehicles->setIndexName(QStringLiteral("ID"));
         EXPECT_EQ(vehicles->recordCount(), kMore + 3);
         vehicles->first();
@@ -241,4 +244,42 @@ TEST_F(EngineTest, ASortedTableCountsTheRecordsThatAreThereNow)
     for (vehicles->first(); !vehicles->eof(); vehicles->next())
         ++walked;
     EXPECT_EQ(walked, kMore + 5);
+}
+
+// A table whose view shows a screenful of rows reads that screen with its values in one statement, both
+// from the top after a new order and after a jump.
+TEST_F(EngineTest, ASortedTableReadsTheScreenItShowsInOneStatement)
+{
+    // Owners run backwards: the owners' order is the reverse of the vehicles' numbers.
+    ASSERT_EQ(sqlite3_exec(database.handle(),
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                           "INSERT INTO VOVA (SYARYOU_NO, SYASEKI_NO, TOUROKU_DATE, ID) "
+                           "SELECT printf('V%03d', i), 'S', '2020-01-01', 1000 - i FROM n",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    auto vehicles = openTable(QStringLiteral("VOVA.DB"));
+    constexpr int kScreen = 12;
+    vehicles->setRowsShown(kScreen);
+    auto screen = [&] {
+        QStringList numbers;
+        for (int offset = 0; offset < kScreen; ++offset)
+            numbers.append(vehicles->valueAt(offset, QStringLiteral("SYARYOU_NO")).value_or(QVariant()).toString());
+        return numbers;
+    };
+    auto numbersDown = [](int from) {
+        QStringList numbers;
+        for (int number = from; number > from - kScreen; --number)
+            numbers.append(QStringLiteral("V%1").arg(number, 3, 10, QLatin1Char('0')));
+        return numbers;
+    };
+    // Only the statements that read whole rows name this column.
+    const StatementsSeen rowReads(database.handle(), "SYATAI_NO");
+    vehicles->setIndexName(QStringLiteral("ID"));
+    EXPECT_EQ(vehicles->fieldByName(QStringLiteral("SYARYOU_NO"))->asString(), QStringLiteral("V001"));
+    EXPECT_EQ(vehicles->recNo(), 300);
+    vehicles->first();
+    EXPECT_EQ(screen(), numbersDown(300));
+    vehicles->moveBy(150);
+    EXPECT_EQ(screen(), numbersDown(150));
+    EXPECT_EQ(rowReads.taken, 3); // the first screen, the current record's, the screen after the jump
 }
