@@ -192,6 +192,9 @@ bool parseHeader(const std::uint8_t *archive, std::size_t size, std::size_t offs
         headerSize = u16(h);
         if (headerSize < 26)
             broken(offset);
+        // The operating system byte and the first extended size come before the size check below.
+        if (available < 26)
+            truncated();
         entry.os = h[23];
         // The OS-9/68k archiver leaves the two bytes of the first extended-header size out of the count.
         if (entry.os == 'K')

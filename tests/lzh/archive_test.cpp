@@ -1,6 +1,7 @@
 #include "lzhtesthelpers.h"
 
 #include "archiveerror.h"
+#include "archivefile.h"
 #include "crc16.h"
 #include "lzhheader.h"
 #include "unlha32.h"
@@ -10,6 +11,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringEncoder>
+
+#include <cstring>
+#include <memory>
 
 
 namespace {
@@ -321,6 +325,32 @@ TEST_F(ArchiveTest, ReadsOlderHeaderLevelsAndJapaneseFolderNames)
     EXPECT_EQ(readFile(path("x/ソフト/表.txt")), "contents");
     EXPECT_EQ(unlha(QStringLiteral("e \"%1\" \"%2\"").arg(archive(), path("e/"))).code, 0);
     EXPECT_EQ(folderContents(path("e")), QStringList{"表.txt"});
+}
+
+// An archive cut anywhere in its first 300 bytes is read without reading past the cut: each prefix sits
+// in a heap block of exactly its size, so a read beyond it is a sanitizer error. A level 2 header cut
+// after its 22 fixed bytes once read the operating system byte and the extended size beyond the end.
+TEST(ArchiveHeaders, EveryCutOfAnArchiveIsReadWithoutReadingPastIt)
+{
+    std::vector<QByteArray> archives;
+    for (const char *level : {"j0.lzh", "j1.lzh", "j2.lzh"})
+        archives.push_back(readFile(QStringLiteral(LZH_FOREIGN_ARCHIVES "/") + level));
+    archives.push_back(QByteArray::fromBase64("JwAtbGg1LYEBAADcBQAAO4wdayACAA=="));
+    for (const QByteArray &archive : archives) {
+        const std::size_t headerEnd = std::min<std::size_t>(std::size_t(archive.size()), 300);
+        for (std::size_t cut = 1; cut < headerEnd; ++cut) {
+            SCOPED_TRACE(testing::Message() << "level " << int(archive.size() > 20 ? archive[20] : -1) << ", cut at " << cut);
+            const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[cut]);
+            std::memcpy(bytes.get(), archive.constData(), cut);
+            try {
+                lzh::ArchiveReader reader(bytes.get(), cut);
+                // A cut that happens to fall after whole entries lists those entries only.
+                for (const lzh::Entry &entry : reader.entries())
+                    EXPECT_LE(entry.dataOffset + entry.packedSize, cut);
+            } catch (const lzh::ArchiveError &) {
+            }
+        }
+    }
 }
 
 // Names some Windows archivers store with a leading separator or drive letter land inside the target.
