@@ -548,7 +548,13 @@ bool RowCache::exists(int index)
     if (index < m_ids.size())
         return true;
     const int page = index / m_pageSize;
-    fetchIds(qMin(index + m_pageSize, (page + 1) * m_pageSize - 1), page);
+    int upTo = qMin(index + m_pageSize, (page + 1) * m_pageSize - 1);
+    // A view just opened reads its first rows only: a card shows one record and a grid a screenful; the
+    // rest of the page is read on from the last key when asked for.
+    constexpr int kFirstRows = 32;
+    if (index == 0 && m_ids.isEmpty())
+        upTo = qMin(upTo, qMax(m_rowsShown, kFirstRows));
+    fetchIds(upTo, page);
     return index < m_ids.size();
 }
 

@@ -20,7 +20,7 @@ protected:
                               {QStringLiteral("GRP"), i % 2}});
     }
 
-    void openView(const QStringList &orderBy = {}, const QString &where = {})
+    void openView(const QStringList &orderBy = {}, const QString &where = {}, detail::RowCache *into = nullptr)
     {
         detail::ViewQuery view;
         view.rowidExpr = QStringLiteral("rowid");
@@ -31,8 +31,9 @@ protected:
         view.orderTuple = (orderBy + QStringList{QStringLiteral("rowid")}).join(QLatin1String(", "));
         view.orderClause = QStringLiteral(" ORDER BY ") + view.orderTuple;
         view.columns = 3;
-        cache.setConnection([this] { return database.handle(); });
-        cache.reset(view);
+        into = into ? into : &cache;
+        into->setConnection([this] { return database.handle(); });
+        into->reset(view);
     }
 
     qint64 idOfRow(int index) { return cache.row(index).value(0).toLongLong(); }
@@ -246,4 +247,25 @@ TEST_F(RowCacheTest, RowsOfIdsReadByAMoveAreReadWhenAskedFor)
     openView({QStringLiteral("\"NAME\"")});
     ASSERT_TRUE(cache.existsDeferringRows(0));
     EXPECT_EQ(cache.pagesHeld(), QList<int>{0});
+}
+
+// A view just opened reads its first rows only, not its whole first page; the rest of the page is read on
+// from the last key, also when that key is null (nulls sort first and compare as unknown).
+TEST_F(RowCacheTest, TheRowsAfterAFreshViewsFirstRowsFollowInOrder)
+{
+    fill(100);
+    detail::exec(database.handle(), QStringLiteral("UPDATE T SET NAME = NULL WHERE ID <= 500"));
+    for (const QStringList &order : {QStringList{}, QStringList{QStringLiteral("\"NAME\"")}}) {
+        SCOPED_TRACE(order.join(QString()).toStdString());
+        detail::RowCache wide;
+        openView(order, {}, &wide);
+        ASSERT_TRUE(wide.exists(0));
+        EXPECT_LT(wide.knownIds(), 50);
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_TRUE(wide.exists(i));
+            EXPECT_EQ(wide.row(i).value(0).toLongLong(), (i + 1) * 10) << "row " << i;
+        }
+        EXPECT_FALSE(wide.exists(100));
+        EXPECT_EQ(wide.count(), 100);
+    }
 }
