@@ -168,8 +168,10 @@ void Database::open()
         // Temporary data (sorts, groupings, query results) lives in the page cache and goes to a temporary
         // file only when it outgrows it: SQLite's sorter kept in memory alone allocates every row on its
         // own, which makes ORDER BY and GROUP BY over many rows about a third slower.
+        // The page cache holds 8 MiB (SQLite's default is 2 MiB): the pages of a screen the user comes back
+        // to (a sorted view's first rows, their owners) stay while a long run of ids is read in between.
         detail::exec(connection, QStringLiteral("PRAGMA synchronous=FULL; PRAGMA temp_store=FILE; PRAGMA foreign_keys=OFF; "
-                                                "PRAGMA case_sensitive_like=ON"));
+                                                "PRAGMA case_sensitive_like=ON; PRAGMA cache_size=-8192"));
         {
             detail::Statement sync(connection, QStringLiteral("PRAGMA synchronous"));
             if (!sync.step() || sync.int64(0) < 2)
