@@ -2,8 +2,8 @@
 
 #include "engineerrors.h"
 
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -144,11 +144,27 @@ QList<int> RowCache::pagesHeld() const
 
 namespace {
 
+// An unquoted name of ASCII letters, digits and underscores, or a quoted one without quotes inside.
+bool plainName(QStringView name)
+{
+    if (name.size() >= 3 && name.front() == QLatin1Char('"') && name.back() == QLatin1Char('"'))
+        return !name.mid(1, name.size() - 2).contains(QLatin1Char('"'));
+    auto word = [](QChar c) {
+        return c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+    };
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), word);
+}
+
 // An order expression the cache can continue after: a plain column, perhaps with the table's alias.
+// (Read on every new order, so it is checked by hand rather than by a regular expression.)
 bool plainColumn(const QString &expression)
 {
-    static const QRegularExpression plain(QStringLiteral(R"(^(\w+\.)?("[^"]+"|\w+)$)"));
-    if (!plain.match(expression.trimmed()).hasMatch())
+    const QStringView trimmed = QStringView(expression).trimmed();
+    const qsizetype dot = trimmed.indexOf(QLatin1Char('.'));
+    const bool plain = plainName(trimmed)
+                       || (dot > 0 && !trimmed.left(dot).contains(QLatin1Char('"')) && plainName(trimmed.left(dot))
+                           && plainName(trimmed.mid(dot + 1)));
+    if (!plain)
         return false;
     for (const QString &word : {QStringLiteral("DESC"), QStringLiteral("ASC"), QStringLiteral("COLLATE"),
                                 QStringLiteral("NULLS"), QStringLiteral("CASE")}) {
