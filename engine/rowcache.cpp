@@ -2,7 +2,6 @@
 
 #include "engineerrors.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
