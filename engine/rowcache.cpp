@@ -73,10 +73,10 @@ std::optional<RowCache::Stamp> RowCache::stamp() const
     // Two plain pragmas, kept prepared: the same through the pragmas' table functions is prepared
     // again on every step.
     Statement data(connection, QStringLiteral("PRAGMA data_version"));
-    Statement schema(connection, QStringLiteral("PRAGMA schema_version"));
-    if (!data.step() || !schema.step())
+    const qint64 schema = readSchemaVersion(connection);
+    if (!data.step() || schema < 0)
         return std::nullopt;
-    return Stamp{data.int64(0), schema.int64(0), sqlite3_total_changes64(connection)};
+    return Stamp{data.int64(0), schema, sqlite3_total_changes64(connection)};
 }
 
 void RowCache::clear()

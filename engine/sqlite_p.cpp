@@ -159,9 +159,7 @@ int schemaVersion(sqlite3 *connection)
         if (known && it != connections().cend() && it->schemaKnown && it->dataVersion == dataVersion)
             return it->schema;
     }
-    Statement version(connection, QStringLiteral("PRAGMA schema_version"));
-    const int schema = version.step() ? int(version.int64(0)) : 0;
-    version.finalize();
+    const int schema = int(qMax<qint64>(0, readSchemaVersion(connection)));
     const QMutexLocker locker(&mutex);
     const auto it = connections().find(connection);
     if (it != connections().end()) {
@@ -385,6 +383,12 @@ void exec(sqlite3 *connection, const QString &sql)
         sqlite3_free(error);
     if (rc != SQLITE_OK)
         throwError(connection, rc);
+}
+
+qint64 readSchemaVersion(sqlite3 *connection)
+{
+    Statement version(connection, QStringLiteral("PRAGMA schema_version"));
+    return version.step() ? version.int64(0) : -1;
 }
 
 } // namespace db::detail

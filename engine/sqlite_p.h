@@ -83,4 +83,8 @@ void bindValue(sqlite3_stmt *statement, int index, const QVariant &value);
 // Runs statements without results; throws on failure.
 void exec(sqlite3 *connection, const QString &sql);
 
+// The version of the structure of the connection's database as the file has it now (a change inside this
+// connection's open transaction counts); -1 when it cannot be read.
+qint64 readSchemaVersion(sqlite3 *connection);
+
 } // namespace db::detail

@@ -26,7 +26,7 @@ struct Table::Private {
     struct IndexFields {
         QString index;
         sqlite3 *connection = nullptr;
-        int schema = -1;
+        qint64 schema = -1;
         QStringList fields;
     };
     mutable std::optional<IndexFields> indexFields;
@@ -200,11 +200,7 @@ QStringList Table::orderFields() const
     // The structure's version is read from the file each time (a kept statement, stepped once): another
     // connection's change and one inside this connection's open transaction are seen at once.
     sqlite3 *connection = database() && database()->isOpen() ? database()->handle() : nullptr;
-    int schema = -1;
-    if (connection) {
-        detail::Statement version(connection, QStringLiteral("PRAGMA schema_version"));
-        schema = version.step() ? int(version.int64(0)) : -1;
-    }
+    const qint64 schema = connection ? detail::readSchemaVersion(connection) : -1;
     if (schema >= 0 && t->indexFields && t->indexFields->connection == connection && t->indexFields->schema == schema
         && t->indexFields->index == t->indexName)
         return t->indexFields->fields;
