@@ -993,8 +993,7 @@ std::optional<QVariant> Dataset::valueAt(int offset, Field &fieldOfThis) const
                 return detail::fromStorage(keyField->dataType(), d->rows.value(at, keyField->columnIndex()));
             };
             // A whole-number key (a customer number) is taken from the row as it is stored.
-            if (keyField->dataType() == FieldType::Integer || keyField->dataType() == FieldType::SmallInt
-                || keyField->dataType() == FieldType::AutoInc) {
+            if (isWholeNumber(keyField->dataType())) {
                 RowView row;
                 d->rows.readRow(index, row);
                 if (row.isNull(keyField->columnIndex()))

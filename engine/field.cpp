@@ -258,7 +258,7 @@ QString Field::asString() const
             break;
         case Cell::Integer:
             // A whole number is its digits, as the stored value's text.
-            if (m_type == FieldType::Integer || m_type == FieldType::SmallInt || m_type == FieldType::AutoInc)
+            if (isWholeNumber(m_type))
                 return QString::number(row->integer(m_column));
             break;
         default:
@@ -404,7 +404,7 @@ QString Field::textOfStored(const detail::RowView &row) const
         }
         break;
     case Cell::Integer:
-        if (!m_textFormat && (m_type == FieldType::Integer || m_type == FieldType::SmallInt || m_type == FieldType::AutoInc))
+        if (!m_textFormat && isWholeNumber(m_type))
             return QString::number(int(row.integer(m_column)));
         break;
     default:

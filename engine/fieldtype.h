@@ -34,6 +34,12 @@ struct DeclaredType {
 DeclaredType parseDeclaredType(const QString &declaration);
 QString declarationOf(FieldType type, int size);
 
+// Whether a field of the type holds a whole number (stored as an SQLite integer).
+constexpr bool isWholeNumber(FieldType type)
+{
+    return type == FieldType::Integer || type == FieldType::SmallInt || type == FieldType::AutoInc;
+}
+
 // A short Japanese name of the type for lists and messages ("文字列", "整数", "日付" ...).
 QString typeName(FieldType type);
 
