@@ -502,6 +502,12 @@ void BikeModule::setPanel(const QString &formName, int panel, const QString &tex
         site->showStatus(panel, text);
 }
 
+void BikeModule::setPanel(const QString &formName, int panel, const std::function<QString()> &makeText) const
+{
+    if (FormSite *site = form(formName))
+        site->showStatus(panel, makeText());
+}
+
 void BikeModule::setProgress(const QString &formName, int panel, const QString &text) const
 {
     if (FormSite *site = form(formName))
@@ -896,7 +902,7 @@ void BikeModule::KokyakuTableAfterPostOrCancel()
 
 void BikeModule::KokyakuTableAfterDelete()
 {
-    setPanel(kKokyakuForm, 2, countText(c->KokyakuTable));
+    setPanel(kKokyakuForm, 2, [this] { return countText(c->KokyakuTable); });
 }
 
 void BikeModule::KokyakuTableAfterScroll()
@@ -905,7 +911,7 @@ void BikeModule::KokyakuTableAfterScroll()
     if (t->state() == db::DatasetState::Insert) {
         setPanel(kKokJyoForm, 2, kInserted);
     } else {
-        setPanel(kKokJyoForm, 2, positionText(t));
+        setPanel(kKokJyoForm, 2, [t] { return positionText(t); });
         setPanel(kKokJyoForm, 1, QString());
     }
 }
@@ -930,9 +936,9 @@ void BikeModule::VehicleTableAfterEdit()
 void BikeModule::VehicleTableAfterPost(db::Table *table, bool clearEditing)
 {
     if (forms::activeFormName() == kSyaJyoForm) {
-        setPanel(kSyaJyoForm, 2, countText(table));
+        setPanel(kSyaJyoForm, 2, [table] { return countText(table); });
     } else {
-        setPanel(kBikeRegistForm, 2, countText(table));
+        setPanel(kBikeRegistForm, 2, [table] { return countText(table); });
         if (clearEditing)
             setPanel(kBikeRegistForm, 1, QString());
     }
@@ -954,7 +960,7 @@ void BikeModule::VehicleTableAfterScroll(db::Table *table)
     if (table->state() == db::DatasetState::Insert) {
         setPanel(kSyaJyoForm, 2, kInserted);
     } else {
-        setPanel(kSyaJyoForm, 2, positionText(table));
+        setPanel(kSyaJyoForm, 2, [table] { return positionText(table); });
         setPanel(kSyaJyoForm, 1, QString());
     }
 }
@@ -962,22 +968,22 @@ void BikeModule::VehicleTableAfterScroll(db::Table *table)
 void BikeModule::TorihikiTableAfterScroll(db::Table *table)
 {
     if (table->state() == db::DatasetState::Browse) {
-        setPanel(kTorihikiForm, 2, positionText(table));
+        setPanel(kTorihikiForm, 2, [table] { return positionText(table); });
         setPanel(kTorihikiForm, 1, QString());
     } else if (table->state() == db::DatasetState::Insert) {
         setPanel(kTorihikiForm, 1, kEditing);
-        setPanel(kTorihikiForm, 2, countText(table));
+        setPanel(kTorihikiForm, 2, [table] { return countText(table); });
     }
 }
 
 void BikeModule::KokJyoQueryAfterScroll()
 {
-    setPanel(kKokJyoForm, 2, positionText(c->KokJyoQuery));
+    setPanel(kKokJyoForm, 2, [this] { return positionText(c->KokJyoQuery); });
 }
 
 void BikeModule::SyasekiQueryAfterScroll()
 {
-    setPanel(kSyaJyoForm, 2, positionText(c->SyasekiQuery));
+    setPanel(kSyaJyoForm, 2, [this] { return positionText(c->SyasekiQuery); });
 }
 
 void BikeModule::MakerTableAfterChange()

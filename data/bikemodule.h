@@ -204,6 +204,9 @@ private:
     // Status texts, focus and grid columns of a registered form; nothing when the form is not registered.
     // setProgress shows a long loop's progress at once, without the event loop.
     void setPanel(const QString &formName, int panel, const QString &text) const;
+    // The same with a text made only when that form is there to show it: a count or position reads
+    // the whole table, which is wasted while no window shows it (every table opening at start).
+    void setPanel(const QString &formName, int panel, const std::function<QString()> &makeText) const;
     void setProgress(const QString &formName, int panel, const QString &text) const;
     bool focusField(const QString &formName, const db::Dataset &dataset, const QString &fieldName) const;
     void moveToColumn(const QString &formName, const db::Dataset &dataset, int column) const;
