@@ -275,7 +275,7 @@ int DatasetModel::shownRecords() const
     const db::Dataset *ds = dataset();
     if (!ds || !ds->isOpen())
         return 0;
-    return std::min(ds->recordCount(), m_shownLimit);
+    return ds->recordCountUpTo(m_shownLimit);
 }
 
 int DatasetModel::rowCount(const QModelIndex &parent) const
@@ -291,7 +291,8 @@ int DatasetModel::rowCount(const QModelIndex &parent) const
 bool DatasetModel::canFetchMore(const QModelIndex &parent) const
 {
     const db::Dataset *ds = dataset();
-    return !parent.isValid() && !m_changing && !m_recordsPending && ds && ds->isOpen() && m_shownLimit < ds->recordCount();
+    return !parent.isValid() && !m_changing && !m_recordsPending && ds && ds->isOpen()
+           && ds->recordCountUpTo(m_shownLimit + 1) > m_shownLimit;
 }
 
 void DatasetModel::fetchMore(const QModelIndex &parent)
@@ -306,7 +307,7 @@ void DatasetModel::showRecordsUpTo(int count)
     if (!ds || !ds->isOpen() || count <= m_shownLimit)
         return;
     const int shown = shownRecords();
-    const int target = std::min(ds->recordCount(), std::max(count, 2 * m_shownLimit));
+    const int target = ds->recordCountUpTo(std::max(count, 2 * m_shownLimit));
     if (target <= shown) {
         m_shownLimit = std::max(m_shownLimit, count);
         return;

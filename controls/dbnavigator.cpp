@@ -74,7 +74,8 @@ void DBNavigator::updateButtons()
     const bool editing = active && ds->isEditing();
     const bool canModify = active && ds->canModify();
     const int recNo = active ? ds->recNo() : 0;
-    const int count = active ? ds->recordCount() : 0;
+    // Whether a record follows the current one needs the records counted only as far as it.
+    const int count = active ? ds->recordCountUpTo(recNo + 1) : 0;
     const bool up = active && !editing ? recNo > 1 : editing;
     const bool down = active && !editing ? recNo < count : editing;
     m_buttons[First]->setEnabled(up);

@@ -59,6 +59,8 @@ RecordFormKit::Table RecordFormKit::currentTable() const
 
 void RecordFormKit::showStatus(int panel, const QString &text)
 {
+    if (panel == 2)
+        disconnect(m_pendingPosition);
     if (m_status)
         m_status->setPanelText(panel, text);
 }
@@ -80,6 +82,15 @@ void RecordFormKit::showCount(const db::Dataset &dataset)
 
 void RecordFormKit::showPosition(const db::Dataset &dataset)
 {
+    if (dataset.isCountingAhead()) {
+        showStatus(2, QString());
+        m_pendingPosition = connect(&dataset, &db::Dataset::countedAhead, this, [this, ds = &dataset] {
+            disconnect(m_pendingPosition);
+            if (statusText(2).isEmpty() && ds->isOpen())
+                showStatus(2, statustexts::position(ds->recordCount(), ds->recNo()));
+        });
+        return;
+    }
     showStatus(2, statustexts::position(dataset.recordCount(), dataset.recNo()));
 }
 

@@ -64,6 +64,8 @@ public:
     // Panel 1: "編集" or empty.
     void showEditing(bool editing);
     // Panel 2: "12ﾚｺｰﾄﾞ" / "12ﾚｺｰﾄﾞ中,第 3ﾚｺｰﾄﾞ".
+    // A position whose records are still being counted in another thread follows when they are: the
+    // window does not wait for it (another text written into the panel meanwhile stays).
     void showCount(const db::Dataset &dataset);
     void showPosition(const db::Dataset &dataset);
     // Beep and the not-in-edit-mode prompt in panel 0.
@@ -99,4 +101,5 @@ private:
     FocusManager::KeyHandler m_formKeys;
     std::function<int()> m_pageSize;
     bool m_pageKeys = false;
+    QMetaObject::Connection m_pendingPosition;
 };

@@ -51,6 +51,8 @@ KokJyoForm::KokJyoForm(BikeModule &module, QWidget *parent)
     , m_module(module)
     , m_currentTable(module.KokyakuTable())
 {
+    // The position text needs the customers counted: that runs in another thread while the window is built.
+    module.KokyakuTable()->countAhead();
     ui->setupUi(this);
     setObjectName(kKokJyoForm);
     setWindowTitle(caption());

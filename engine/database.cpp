@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "aliases.h"
+#include "backgroundcount_p.h"
 #include "dataset.h"
 #include "engineerrors.h"
 #include "fieldvalue_p.h"
@@ -61,6 +62,35 @@ void sqlInteger(sqlite3_context *context, int, sqlite3_value **arguments)
     }
 }
 
+// What every connection to a database file of ours has: the program's SQL functions, LIKE telling
+// capitals from small letters (as the program's queries and the data explorer expect), error codes in
+// full and a wait for a lock held by another connection.
+void prepareConnection(sqlite3 *connection)
+{
+    sqlite3_extended_result_codes(connection, 1);
+    sqlite3_busy_timeout(connection, 3000);
+    sqlite3_create_function_v2(connection, "bike_date", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlDate,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(connection, "bike_integer", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               sqlInteger, nullptr, nullptr, nullptr);
+    sqlite3_exec(connection, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
+}
+
+// A read-only connection to the file of an open database, for counting in another thread; nullptr when
+// it cannot be opened.
+sqlite3 *openCountingConnection(const QString &path)
+{
+    sqlite3 *connection = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(connection);
+        return nullptr;
+    }
+    prepareConnection(connection);
+    return connection;
+}
+
 } // namespace
 
 struct Database::Private {
@@ -74,6 +104,8 @@ struct Database::Private {
     // Translations by statement text, valid for one structure of the database.
     QHash<QString, sql::Translation> translations;
     int translationsSchema = -1;
+    // Counts in another thread, on a connection of its own (opened by the first count).
+    std::unique_ptr<detail::BackgroundCount> backgroundCount;
 };
 
 Database::Database(QObject *parent) : QObject(parent), d(std::make_unique<Private>()) {}
@@ -139,12 +171,7 @@ void Database::open()
         sqlite3_close(connection);
         throw DatabaseOpenError(QStringLiteral("データベースを開けません: %1\n%2").arg(QDir::toNativeSeparators(path), detail));
     }
-    sqlite3_extended_result_codes(connection, 1);
-    sqlite3_busy_timeout(connection, 3000);
-    sqlite3_create_function_v2(connection, "bike_date", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlDate,
-                               nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(connection, "bike_integer", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               sqlInteger, nullptr, nullptr, nullptr);
+    prepareConnection(connection);
     d->connection = connection;
     try {
         // A file without tables (an interrupted creation, a stray empty file) is not a database of ours.
@@ -164,14 +191,13 @@ void Database::open()
             if (!mode.step() || mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
                 throw DatabaseOpenError(QStringLiteral("データベース %1 に更新記録を書けません").arg(QDir::toNativeSeparators(path)));
         }
-        // LIKE tells capitals from small letters, as the program's queries and the data explorer expect.
         // Temporary data (sorts, groupings, query results) lives in the page cache and goes to a temporary
         // file only when it outgrows it: SQLite's sorter kept in memory alone allocates every row on its
         // own, which makes ORDER BY and GROUP BY over many rows about a third slower.
         // The page cache holds 8 MiB (SQLite's default is 2 MiB): the pages of a screen the user comes back
         // to (a sorted view's first rows, their owners) stay while a long run of ids is read in between.
         detail::exec(connection, QStringLiteral("PRAGMA synchronous=FULL; PRAGMA temp_store=FILE; PRAGMA foreign_keys=OFF; "
-                                                "PRAGMA case_sensitive_like=ON; PRAGMA cache_size=-8192"));
+                                                "PRAGMA cache_size=-8192"));
         {
             detail::Statement sync(connection, QStringLiteral("PRAGMA synchronous"));
             if (!sync.step() || sync.int64(0) < 2)
@@ -210,6 +236,7 @@ void Database::close()
         }
     }
     d->datasets.clear();
+    d->backgroundCount.reset();
     // Closing releases the file completely: with every statement ended, the log is merged and removed.
     detail::statementcache::disable(d->connection);
     if (sqlite3_close(d->connection) != SQLITE_OK)
@@ -503,8 +530,33 @@ void Database::fillPendingResults()
     }
 }
 
+detail::BackgroundCount &Database::backgroundCount()
+{
+    const QString path = filePath();
+    handle(); // throws when closed
+    if (!d->backgroundCount)
+        d->backgroundCount = std::make_unique<detail::BackgroundCount>(
+            [path] { return openCountingConnection(path); },
+            // Called in the counting thread; the datasets hear of it in this object's thread.
+            [this] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        const QList<QPointer<Dataset>> datasets = d->datasets;
+                        for (const QPointer<Dataset> &dataset : datasets) {
+                            if (dataset)
+                                dataset->backgroundCountEnded();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
+    return *d->backgroundCount;
+}
+
 void Database::releaseStatements()
 {
+    if (d->backgroundCount)
+        d->backgroundCount->wait();
     for (const QPointer<Dataset> &dataset : std::as_const(d->datasets)) {
         if (dataset)
             dataset->releaseStatements();

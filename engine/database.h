@@ -27,6 +27,9 @@ struct sqlite3;
 namespace db {
 
 class Dataset;
+namespace detail {
+class BackgroundCount;
+}
 
 class Database : public QObject {
     Q_OBJECT
@@ -105,8 +108,11 @@ public:
     // Fills every query result whose table is still to be filled, before this connection writes: a
     // result shows the rows of its open, not the ones the write leaves.
     void fillPendingResults();
-    // Lets every dataset end its pending statements (before VACUUM, DROP, close).
+    // Lets every dataset end its pending statements (before VACUUM, DROP, close); a count under way in
+    // another thread ends too.
     void releaseStatements();
+    // Counts rows in another thread on a read-only connection of its own; closed with the database.
+    detail::BackgroundCount &backgroundCount();
 
 Q_SIGNALS:
     void opened();

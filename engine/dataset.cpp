@@ -862,6 +862,29 @@ int Dataset::recordCount() const
     return d->recordCount();
 }
 
+int Dataset::recordCountUpTo(int limit) const
+{
+    if (!isOpen())
+        return 0;
+    return d->rows.countUpTo(limit);
+}
+
+void Dataset::countAhead()
+{
+    // A query's result may be a temporary table, which another connection does not see.
+    if (!isOpen() || d->source.tableName.isEmpty() || d->source.heldRows)
+        return;
+    d->rows.countAhead(d->database->backgroundCount());
+}
+
+bool Dataset::isCountingAhead() const { return isOpen() && d->rows.isCountingAhead(); }
+
+void Dataset::backgroundCountEnded()
+{
+    if (isOpen() && d->rows.hasCountAhead())
+        Q_EMIT countedAhead();
+}
+
 int Dataset::recNo() const
 {
     if (!isOpen() || d->cur < 0)

@@ -158,6 +158,16 @@ public:
     void setRowsShown(int rows);
     int rowsShown() const;
     int recordCount() const;
+    // The same, but at most `limit`, which may cost less than counting every record (a grid reporting
+    // its first rows).
+    int recordCountUpTo(int limit) const;
+    // Starts counting the records of a table's view in another thread, so that a window being built
+    // meanwhile finds recordCount() at hand. The count is taken only while the database is unchanged
+    // since; otherwise, and for a query's result, recordCount() counts as usual.
+    void countAhead();
+    // Whether that count is still under way: recordCount() would wait for it. countedAhead() follows
+    // when it ends.
+    bool isCountingAhead() const;
     int recNo() const; // 1-based; 0 when empty or closed
     void setRecNo(int recNo);
     bool isEmpty() const;
@@ -244,6 +254,8 @@ public:
     void fillPendingResult();
     // Another dataset changed the rows of this dataset's table.
     void tableChangedElsewhere();
+    // A count of the database's other thread has ended.
+    void backgroundCountEnded();
     // Another dataset changed these columns of one row of this dataset's table; a changed integer key
     // gives the row the id `newRowId`.
     void rowChangedElsewhere(qint64 rowId, const QStringList &columns, qint64 newRowId);
@@ -260,6 +272,7 @@ Q_SIGNALS:
     void dataChanged();                  // the records changed: open, close, refresh, filter, post, delete
     void recordChanged(db::Field *field); // a field of the current record changed (nullptr: several)
     void scrolled();                     // the current record moved
+    void countedAhead();                 // the count started by countAhead() has ended
 
 protected:
     // What a subclass gives the cursor to read: one table of the database (a real table, or the temporary

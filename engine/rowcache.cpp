@@ -111,6 +111,7 @@ void RowCache::forgetRows()
     m_positions.clear();
     m_complete = false;
     m_count = -1;
+    m_ahead.reset();
     // The blocks of one page are kept: a detail following its master reads a few rows each time. Its one
     // page is the last one used, dropped by its number rather than by walking the table's room.
     if (m_pages.size() == 1 && m_lastPage) {
@@ -591,6 +592,38 @@ bool RowCache::existsDeferringRows(int index)
     return index < m_ids.size();
 }
 
+int RowCache::countUpTo(int limit)
+{
+    if (limit <= 0)
+        return 0;
+    if (m_ids.size() >= limit)
+        return limit;
+    if (!m_complete && m_count < 0 && m_view.orderBy.isEmpty()) {
+        fetchIds(limit - 1, -1);
+        return qMin(int(m_ids.size()), limit);
+    }
+    return qMin(count(), limit);
+}
+
+QString RowCache::countText() const
+{
+    return QStringLiteral("SELECT count(*) FROM %1%2").arg(m_view.fromClause, m_view.whereClause);
+}
+
+void RowCache::countAhead(BackgroundCount &counter)
+{
+    if (m_complete || m_count >= 0 || m_ahead)
+        return;
+    const std::optional<Stamp> now = stamp();
+    if (!now)
+        return;
+    if (m_known && *now == m_known->stamp && m_known->fromClause == m_view.fromClause
+        && m_known->whereClause == m_view.whereClause && m_known->whereParams == m_view.whereParams)
+        return;
+    counter.start(countText(), m_view.whereParams);
+    m_ahead = AheadCount{&counter, *now};
+}
+
 int RowCache::count()
 {
     if (m_complete)
@@ -603,9 +636,19 @@ int RowCache::count()
             m_count = m_known->count;
             return m_count;
         }
-        Statement counter(reading(), QStringLiteral("SELECT count(*) FROM %1%2").arg(m_view.fromClause, m_view.whereClause));
-        counter.bindNamed(m_view.whereParams);
-        m_count = counter.step() ? int(counter.int64(0)) : 0;
+        // A count of another thread holds while the database is as it was when that count began.
+        std::optional<qint64> counted;
+        if (const std::optional<AheadCount> ahead = std::exchange(m_ahead, std::nullopt)) {
+            counted = ahead->counter->take(countText(), m_view.whereParams);
+            if (!now || *now != ahead->stamp)
+                counted.reset();
+        }
+        if (!counted) {
+            Statement counter(reading(), countText());
+            counter.bindNamed(m_view.whereParams);
+            counted = counter.step() ? counter.int64(0) : 0;
+        }
+        m_count = int(*counted);
         m_known.reset();
         if (now)
             m_known = KnownCount{m_view.fromClause, m_view.whereClause, m_view.whereParams, m_count, *now};

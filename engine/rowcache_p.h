@@ -3,6 +3,7 @@
 // The rows of a dataset's view, private to the engine: the ordered row ids, the pages of row values that
 // were read, the statements that read them, the position of a row id, and the eviction of old pages.
 
+#include "backgroundcount_p.h"
 #include "sqlite_p.h"
 
 #include <QHash>
@@ -156,6 +157,17 @@ public:
     void rebind(const QVariantMap &whereParams);
     const ViewQuery &view() const { return m_view; }
 
+    // The number of rows, at most `limit`: known when that many ids are. Otherwise, in row-id order the
+    // ids are read as far as the limit, which costs little beside counting a long view; another order
+    // may need every row sorted to give its next ids, so it is counted.
+    int countUpTo(int limit);
+    // Starts counting the view's rows in another thread, unless they are known already: count() takes
+    // that count when the database is still in the state it was in now (a window built meanwhile finds
+    // its table counted).
+    void countAhead(BackgroundCount &counter);
+    // Whether such a count was started and not yet taken, and whether it is still under way.
+    bool hasCountAhead() const { return m_ahead.has_value(); }
+    bool isCountingAhead() const { return m_ahead && m_ahead->counter->isRunning(); }
     // Whether the view has a row at `index`, reading ids as far as needed.
     bool exists(int index);
     // The same for a move that may not need the row's values: in row-id order the ids of its page are read
@@ -273,6 +285,13 @@ private:
         Stamp stamp;
     };
     std::optional<KnownCount> m_known;
+    // A count started in another thread, and the state it counts.
+    struct AheadCount {
+        BackgroundCount *counter = nullptr;
+        Stamp stamp;
+    };
+    std::optional<AheadCount> m_ahead;
+    QString countText() const;
 };
 
 // Whether the SQL text names the column (as a whole word, any case).

@@ -1,7 +1,8 @@
 // The customer browser over a shop of 100,000 customers (BIKE_BENCH_CUSTOMERS sets another size) with
 // about as many family members, beside raw SQLite doing the same work in the same run:
-//   OpenFirstScreen   the customer table opened, the browser created and shown, every cell of its
-//                     first screen read as painting reads it  |  raw: COUNT(*) + the first screen by LIMIT
+//   OpenFirstScreen   the customer table opened, the browser created and shown with its position text,
+//                     every cell of its first screen read as painting reads it  |  raw: COUNT(*) + the
+//                     first screen by LIMIT
 //   ReopenFirstScreen the same with the browser kept from its first use (how the program reopens it)
 //   FamilyFollowsMove the family grid following its customer: a customer table without a grid or record
 //                     rules moves to the next customer, the family grid's rows read  |  raw: the family
@@ -20,11 +21,13 @@
 #include "dbgrid.h"
 #include "kokjyoform.h"
 #include "messages.h"
+#include "statusbar.h"
 
 #include "table.h"
 #include "valuefilter.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -101,12 +104,20 @@ qsizetype readScreen(DBGrid *grid)
     return characters;
 }
 
+// The browser shown, its position text ("100000ﾚｺｰﾄﾞ中,第 1ﾚｺｰﾄﾞ") included: the customers may still be
+// counted in another thread when the grid is painted.
 std::unique_ptr<KokJyoForm> shownBrowser()
 {
     auto form = std::make_unique<KokJyoForm>(*shop().module);
     form->resize(1000, 700);
     form->show();
     QCoreApplication::processEvents();
+    const StatusBar *status = form->findChild<StatusBar *>(QStringLiteral("StatusBar1"));
+    const QDeadlineTimer deadline(5000);
+    while (status->panelText(2).isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    if (status->panelText(2).isEmpty())
+        std::fprintf(stderr, "the browser shows no position\n");
     return form;
 }
 

@@ -222,3 +222,24 @@ TEST_F(RecordFormKitTest, FocusFieldFindsTheEditOrTheGridColumnThatShowsIt)
 }
 
 } // namespace
+
+// A position whose records are counted in another thread shows when the count ends; a text written into
+// the panel meanwhile is not overwritten by it.
+TEST_F(RecordFormKitTest, APositionCountedAheadFollowsAndNeverOverwritesANewerText)
+{
+    addCustomers(300);
+    customers.moveBy(4);
+    customers.countAhead();
+    kit->showPosition(customers);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->panelText(2).isEmpty(); }, 5000));
+    EXPECT_EQ(bar->panelText(2), QStringLiteral("300ﾚｺｰﾄﾞ中,第 5ﾚｺｰﾄﾞ"));
+
+    customers.setFilter(QStringLiteral("NAME='顧客1*'"));
+    customers.setFiltered(true);
+    customers.countAhead();
+    kit->showPosition(customers);
+    kit->showStatus(2, QStringLiteral("newer"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !customers.isCountingAhead(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->panelText(2), QStringLiteral("newer"));
+}

@@ -78,6 +78,8 @@ protected:
         form().show();
         form().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+        // The customers are counted in another thread while the window is built; the position follows.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel(2).isEmpty(); }, 5000));
     }
 
     // As a selection window does: the query holds its result and the browser shows it.

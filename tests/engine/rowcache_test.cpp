@@ -2,6 +2,8 @@
 
 #include "rowcache_p.h"
 
+#include <QFileInfo>
+
 using namespace db;
 
 namespace {
@@ -267,5 +269,63 @@ TEST_F(RowCacheTest, TheRowsAfterAFreshViewsFirstRowsFollowInOrder)
         }
         EXPECT_FALSE(wide.exists(100));
         EXPECT_EQ(wide.count(), 100);
+    }
+}
+
+// A count made in another thread while a window is built is the view's own count: under a filter, and
+// not once another connection has changed the table since the count began.
+TEST_F(EngineTest, ACountMadeAheadIsTheViewsOwnCount)
+{
+    QList<std::tuple<int, QString, QString>> rows;
+    for (int i = 1; i <= 300; ++i)
+        rows.append({i, QString::fromLatin1(i % 3 ? "a%1" : "A%1").arg(i), QString()});
+    addCustomers(rows);
+    auto table = openTable(QStringLiteral("KOKYAKU.DB"));
+    table->countAhead();
+    EXPECT_EQ(table->recordCount(), 300);
+
+    table->setFilter(QStringLiteral("NAME='a*'"));
+    table->setFiltered(true);
+    table->countAhead();
+    EXPECT_EQ(table->recordCount(), 200);
+
+    table->setFiltered(false);
+    table->countAhead();
+    database.backgroundCount().wait();
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(database.filePath().toUtf8().constData(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO KOKYAKU (ID, NAME) VALUES (301, 'a301')", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(table->recordCount(), 301);
+
+    // Closing the database ends the counting connection as well: the file is released completely.
+    table->setFilter(QStringLiteral("NAME='A*'"));
+    table->setFiltered(true);
+    table->countAhead();
+    database.close();
+    EXPECT_FALSE(QFileInfo::exists(database.filePath() + QStringLiteral("-wal")));
+}
+
+// A grid reporting its first rows learns whether there are that many without counting a long view.
+TEST_F(RowCacheTest, CountsUpToALimitByReadingIdsInRowIdOrder)
+{
+    fill(40);
+    const struct {
+        QStringList order;
+        int limit;
+        int expected;
+        int idsRead; // another order is counted instead: no id is read for it
+    } cases[] = {
+        {{}, 10, 10, 10},
+        {{}, 40, 40, 40},
+        {{}, 100, 40, 40},
+        {{QStringLiteral("\"NAME\"")}, 10, 10, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.limit);
+        openView(c.order);
+        EXPECT_EQ(cache.countUpTo(c.limit), c.expected);
+        EXPECT_EQ(cache.knownIds(), c.idsRead);
+        EXPECT_EQ(cache.count(), 40);
     }
 }
