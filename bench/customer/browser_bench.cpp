@@ -27,9 +27,9 @@
 #include "valuefilter.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <benchmark/benchmark.h>
@@ -113,9 +113,11 @@ std::unique_ptr<KokJyoForm> shownBrowser()
     form->show();
     QCoreApplication::processEvents();
     const StatusBar *status = form->findChild<StatusBar *>(QStringLiteral("StatusBar1"));
-    const QDeadlineTimer deadline(5000);
-    while (status->panelText(2).isEmpty() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QTimer guard; // wakes the wait should the position never come
+    guard.setSingleShot(true);
+    guard.start(5000);
+    while (status->panelText(2).isEmpty() && guard.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (status->panelText(2).isEmpty())
         std::fprintf(stderr, "the browser shows no position\n");
     return form;
