@@ -10,6 +10,11 @@
 //   BrowserMove       the browser's next customer (the customer grid following, the status texts) with
 //                     the family grid shown and read  |  raw: the next customer's row and its family
 //                     (for information: no target)
+//   FilterOnOff       the browser's filter by the current cell (the first customer's company: one customer
+//                     in 500) on and off again, each with its position text and first screen read  |  raw:
+//                     COUNT(*) and the first screen by LIMIT with the condition, then without it
+//   NextSet, LastRecord  the moves of Shift+F12 (the next screenful) and Ctrl+F12 (the last customer) in
+//                     the shown browser, the screen read: no reference, their times are compared between sizes
 //   Search <field> <exact|partial>  the browser's column search: filter text on the working dataset and
 //                     the first match, near the end of the table  |  raw: the same scan with LIMIT 1
 // Run with --benchmark_repetitions=5: the ratios of the medians are printed at the end with the targets.
@@ -26,6 +31,7 @@
 #include "table.h"
 #include "valuefilter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -201,6 +207,65 @@ void Ours_BrowserMove(benchmark::State &state)
     }
 }
 
+// The filter command of the browser on the company cell of the first customer, and again to switch it off.
+void Ours_FilterOnOff(benchmark::State &state)
+{
+    db::Table *customers = shop().module->KokyakuTable();
+    std::unique_ptr<KokJyoForm> form = shownBrowser();
+    auto *grid = form->findChild<DBGrid *>(QStringLiteral("DBGrid3"));
+    auto *filter = form->findChild<QAction *>(QStringLiteral("FilterItem"));
+    const StatusBar *status = form->findChild<StatusBar *>(QStringLiteral("StatusBar1"));
+    customers->first();
+    grid->setCurrentIndex(grid->model()->index(0, grid->columnOfField(QStringLiteral("COMPANY"))));
+    const QString filtered = QStringLiteral("%1ﾚｺｰﾄﾞ中,第 1ﾚｺｰﾄﾞ").arg(customerCount() / 500);
+    for (auto _ : state) {
+        filter->trigger();
+        benchmark::DoNotOptimize(readScreen(grid));
+        if (status->panelText(2) != filtered) {
+            state.SkipWithError("the filter's position is not shown");
+            break;
+        }
+        filter->trigger();
+        benchmark::DoNotOptimize(readScreen(grid));
+    }
+    if (customers->isFiltered())
+        state.SkipWithError("the filter stayed on");
+}
+
+// The moves of Shift+F12 (a screenful on) and Ctrl+F12 (the last customer) in the shown browser, each
+// followed by its screen read.
+void Ours_NextSet(benchmark::State &state)
+{
+    db::Table *customers = shop().module->KokyakuTable();
+    std::unique_ptr<KokJyoForm> form = shownBrowser();
+    auto *grid = form->findChild<DBGrid *>(QStringLiteral("DBGrid3"));
+    customers->first();
+    for (auto _ : state) {
+        if (customers->recNo() > customerCount() - 2 * screenRows()) {
+            state.PauseTiming();
+            customers->first();
+            state.ResumeTiming();
+        }
+        customers->moveBy(grid->visibleRowCount());
+        benchmark::DoNotOptimize(readScreen(grid));
+    }
+}
+
+void Ours_LastRecord(benchmark::State &state)
+{
+    db::Table *customers = shop().module->KokyakuTable();
+    std::unique_ptr<KokJyoForm> form = shownBrowser();
+    auto *grid = form->findChild<DBGrid *>(QStringLiteral("DBGrid3"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        customers->first();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        customers->last();
+        benchmark::DoNotOptimize(readScreen(grid));
+    }
+}
+
 struct SearchCase {
     const char *field;
     bool partial;
@@ -274,6 +339,37 @@ void Raw_OpenFirstScreen(benchmark::State &state)
         sqlite3_finalize(rows);
         sqlite3_close(connection);
     }
+}
+
+void Raw_FilterOnOff(benchmark::State &state)
+{
+    sqlite3 *connection = rawConnection();
+    const QString columns = QStringLiteral(
+        "ID, NAME, KANA, BIRTHDAY, POST_CODE, ADDRESS1, ADDRESS2, TEL, FAX, CARRY_TEL, COMPANY, COMP_POST_CODE, "
+        "COMPANY_ADDRESS, COMPANY_TEL, RGIST_DATE");
+    const QByteArray company = QStringLiteral("株式会社1").toUtf8();
+    auto countAndScreen = [&](const QString &where, bool bind) {
+        qsizetype characters = 0;
+        for (const QString &sql : {QStringLiteral("SELECT COUNT(*) FROM KOKYAKU%1").arg(where),
+                                   QStringLiteral("SELECT %1 FROM KOKYAKU%2 ORDER BY ID LIMIT %3").arg(columns, where).arg(screenRows())}) {
+            sqlite3_stmt *statement = nullptr;
+            const QByteArray text = sql.toUtf8();
+            sqlite3_prepare_v2(connection, text.constData(), -1, &statement, nullptr);
+            if (bind)
+                sqlite3_bind_text(statement, 1, company.constData(), int(company.size()), SQLITE_STATIC);
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                for (int column = 0; column < sqlite3_column_count(statement); ++column)
+                    characters += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column))).size();
+            }
+            sqlite3_finalize(statement);
+        }
+        return characters;
+    };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(countAndScreen(QStringLiteral(" WHERE COMPANY = ?"), true));
+        benchmark::DoNotOptimize(countAndScreen(QString(), false));
+    }
+    sqlite3_close(connection);
 }
 
 void Raw_FamilyFollowsMove(benchmark::State &state)
@@ -376,6 +472,10 @@ void registerBenchmarks()
     benchmark::RegisterBenchmark("Raw_ReopenFirstScreen", Raw_OpenFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("Ours_FamilyFollowsMove", Ours_FamilyFollowsMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
     benchmark::RegisterBenchmark("Raw_FamilyFollowsMove", Raw_FamilyFollowsMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Ours_FilterOnOff", Ours_FilterOnOff)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Raw_FilterOnOff", Raw_FilterOnOff)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Ours_NextSet", Ours_NextSet)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Ours_LastRecord", Ours_LastRecord)->Unit(benchmark::kMicrosecond)->UseRealTime();
     benchmark::RegisterBenchmark("Ours_BrowserMove", Ours_BrowserMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
     benchmark::RegisterBenchmark("Raw_BrowserMove", Raw_BrowserMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
     for (const SearchCase &c : kSearches) {
@@ -400,6 +500,7 @@ int main(int argc, char **argv)
     std::vector<bench::Comparison> rows = {{"OpenFirstScreen", "Ours_OpenFirstScreen", "Raw_OpenFirstScreen", 3.0},
                                            {"ReopenFirstScreen", "Ours_ReopenFirstScreen", "Raw_ReopenFirstScreen", 3.0},
                                            {"FamilyFollowsMove", "Ours_FamilyFollowsMove", "Raw_FamilyFollowsMove", 2.0},
+                                           {"FilterOnOff", "Ours_FilterOnOff", "Raw_FilterOnOff", 2.0},
                                            {"BrowserMove", "Ours_BrowserMove", "Raw_BrowserMove", 0}};
     for (const SearchCase &c : kSearches)
         rows.push_back({searchName(c), "Ours_" + searchName(c), "Raw_" + searchName(c), 2.0});
