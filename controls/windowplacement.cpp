@@ -46,21 +46,22 @@ void RegistryPlacement::restore(QWidget *window) const
 
 void RegistryPlacement::save(const QWidget *window) const
 {
-    Registry registry;
-    if (m_values == Values::Full) {
-        if (window->isMaximized()) {
-            registry.writeString(m_section, kMaximized, QStringLiteral("Max"));
-            return;
+    // One write of the settings file (each is synced to the disk), whatever the number of values.
+    QList<std::pair<QString, QString>> values;
+    const bool full = m_values == Values::Full;
+    if (full)
+        values.append({kMaximized, window->isMaximized() ? QStringLiteral("Max") : QStringLiteral("Nor")});
+    // A maximised window keeps the last normal values.
+    if (!full || !window->isMaximized()) {
+        const QRect placement = placementOf(window);
+        values.append({kLeft, QString::number(placement.x())});
+        values.append({kTop, QString::number(placement.y())});
+        if (full) {
+            values.append({kWidth, QString::number(placement.width())});
+            values.append({kHeight, QString::number(placement.height())});
         }
-        registry.writeString(m_section, kMaximized, QStringLiteral("Nor"));
     }
-    const QRect placement = placementOf(window);
-    registry.writeInteger(m_section, kLeft, placement.x());
-    registry.writeInteger(m_section, kTop, placement.y());
-    if (m_values == Values::Full) {
-        registry.writeInteger(m_section, kWidth, placement.width());
-        registry.writeInteger(m_section, kHeight, placement.height());
-    }
+    Registry().writeStrings(m_section, values, Registry::Report::Once);
 }
 
 IniPlacement::IniPlacement(QString section, QString iniPath)

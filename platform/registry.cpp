@@ -149,11 +149,15 @@ void Registry::writeString(const QString &section, const QString &name, const QS
     guardedWrite([&] { m_file.writeString(section, name, encodeValue(value)); });
 }
 
-void Registry::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values)
+void Registry::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values, Report report)
 {
     IniFile::Batch batch;
     for (const auto &[name, value] : values)
         batch.writeString(section, name, encodeValue(value));
+    if (report == Report::Once) {
+        guardedWrite([&] { m_file.apply(batch); });
+        return;
+    }
     m_file.apply(batch);
     g_failureReported = false; // the key works again: a later failure is news
 }

@@ -36,9 +36,12 @@ public:
     void writeBool(const QString &section, const QString &name, bool value);
     void writeDate(const QString &section, const QString &name, const QDate &value);
 
-    // Several values of one section saved at once, all or none. Unlike the single writes, a failure is
-    // always thrown: it answers a save the user asked for.
-    void writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
+    // Several values of one section saved at once, all or none. A failure is always thrown when the save
+    // answers the user (Report::Always); a save the program makes on its own (a window's placement) is
+    // told as the single writes are (Report::Once).
+    enum class Report { Always, Once };
+    void writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values,
+                      Report report = Report::Always);
 
     void eraseValue(const QString &section, const QString &name);
     void eraseSection(const QString &section);

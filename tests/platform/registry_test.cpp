@@ -74,9 +74,13 @@ TEST_F(RegistryTest, AKeyThatCannotBeWrittenIsReportedOnce)
     QDir(folder).removeRecursively();
     writeHomeFile(QDir(homePath()).relativeFilePath(folder), "not a folder");
     Registry reg;
-    EXPECT_THROW(reg.writeInteger("Automatic", "HokenKikan", 30), AppError);
+    // A batch the program saves on its own (a window's placement) is reported as the single writes are;
+    // one the user asked for always.
+    EXPECT_THROW(reg.writeStrings("Pos", {{"Left", "1"}, {"Top", "2"}}, Registry::Report::Once), AppError);
     EXPECT_NO_THROW(reg.writeInteger("Automatic", "HokenKikan", 30));
     EXPECT_NO_THROW(reg.writeBool("Automatic", "HokenBoolean", true));
+    EXPECT_NO_THROW(reg.writeStrings("Pos", {{"Left", "1"}}, Registry::Report::Once));
+    EXPECT_THROW(reg.writeStrings("Pos", {{"Left", "1"}}), AppError);
     EXPECT_EQ(reg.readInteger("Automatic", "HokenKikan", 7), 7);
 
     QFile::remove(folder);
