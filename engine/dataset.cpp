@@ -881,7 +881,8 @@ bool Dataset::isCountingAhead() const { return isOpen() && d->rows.isCountingAhe
 
 void Dataset::backgroundCountEnded()
 {
-    if (isOpen() && d->rows.hasCountAhead())
+    // Also when this view's count was dropped meanwhile (a new filter): whoever waits for it counts then.
+    if (isOpen())
         Q_EMIT countedAhead();
 }
 

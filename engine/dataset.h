@@ -166,7 +166,7 @@ public:
     // since; otherwise, and for a query's result, recordCount() counts as usual.
     void countAhead();
     // Whether that count is still under way: recordCount() would wait for it. countedAhead() follows
-    // when it ends.
+    // when it ends (or when the database's other thread ends a count after this view dropped its own).
     bool isCountingAhead() const;
     int recNo() const; // 1-based; 0 when empty or closed
     void setRecNo(int recNo);
@@ -272,7 +272,7 @@ Q_SIGNALS:
     void dataChanged();                  // the records changed: open, close, refresh, filter, post, delete
     void recordChanged(db::Field *field); // a field of the current record changed (nullptr: several)
     void scrolled();                     // the current record moved
-    void countedAhead();                 // the count started by countAhead() has ended
+    void countedAhead();                 // a count of the database's other thread has ended
 
 protected:
     // What a subclass gives the cursor to read: one table of the database (a real table, or the temporary

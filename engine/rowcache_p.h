@@ -165,8 +165,7 @@ public:
     // that count when the database is still in the state it was in now (a window built meanwhile finds
     // its table counted).
     void countAhead(BackgroundCount &counter);
-    // Whether such a count was started and not yet taken, and whether it is still under way.
-    bool hasCountAhead() const { return m_ahead.has_value(); }
+    // Whether such a count was started, not yet taken, and is still under way.
     bool isCountingAhead() const { return m_ahead && m_ahead->counter->isRunning(); }
     // Whether the view has a row at `index`, reading ids as far as needed.
     bool exists(int index);
