@@ -605,6 +605,12 @@ int RowCache::countUpTo(int limit)
     return qMin(count(), limit);
 }
 
+bool RowCache::knownCountHolds(const Stamp &now) const
+{
+    return m_known && now == m_known->stamp && m_known->fromClause == m_view.fromClause
+        && m_known->whereClause == m_view.whereClause && m_known->whereParams == m_view.whereParams;
+}
+
 QString RowCache::countText() const
 {
     return QStringLiteral("SELECT count(*) FROM %1%2").arg(m_view.fromClause, m_view.whereClause);
@@ -615,10 +621,7 @@ void RowCache::countAhead(BackgroundCount &counter)
     if (m_complete || m_count >= 0 || m_ahead)
         return;
     const std::optional<Stamp> now = stamp();
-    if (!now)
-        return;
-    if (m_known && *now == m_known->stamp && m_known->fromClause == m_view.fromClause
-        && m_known->whereClause == m_view.whereClause && m_known->whereParams == m_view.whereParams)
+    if (!now || knownCountHolds(*now))
         return;
     counter.start(countText(), m_view.whereParams);
     m_ahead = AheadCount{&counter, *now};
@@ -631,8 +634,7 @@ int RowCache::count()
     if (m_count < 0) {
         // Stamped before counting: a change committed meanwhile makes the stamp differ later on.
         const std::optional<Stamp> now = stamp();
-        if (now && m_known && *now == m_known->stamp && m_known->fromClause == m_view.fromClause
-            && m_known->whereClause == m_view.whereClause && m_known->whereParams == m_view.whereParams) {
+        if (now && knownCountHolds(*now)) {
             m_count = m_known->count;
             return m_count;
         }

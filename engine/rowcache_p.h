@@ -284,6 +284,8 @@ private:
         Stamp stamp;
     };
     std::optional<KnownCount> m_known;
+    // Whether the known count is of this view's condition, in the state `now`.
+    bool knownCountHolds(const Stamp &now) const;
     // A count started in another thread, and the state it counts.
     struct AheadCount {
         BackgroundCount *counter = nullptr;
