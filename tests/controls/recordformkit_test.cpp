@@ -9,6 +9,7 @@
 #include "datasource.h"
 #include "field.h"
 #include "table.h"
+#include "valuefilter.h"
 
 #include <QApplication>
 #include <QTest>
@@ -234,8 +235,7 @@ TEST_F(RecordFormKitTest, APositionCountedAheadFollowsAndNeverOverwritesANewerTe
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->panelText(2).isEmpty(); }, 5000));
     EXPECT_EQ(bar->panelText(2), QStringLiteral("300ﾚｺｰﾄﾞ中,第 5ﾚｺｰﾄﾞ"));
 
-    customers.setFilter(QStringLiteral("NAME='顧客1*'"));
-    customers.setFiltered(true);
+    db::filterByValue(customers, QStringLiteral("NAME"), QStringLiteral("顧客1"), db::ValueMatch::Prefix);
     customers.countAhead();
     kit->showPosition(customers);
     kit->showStatus(2, QStringLiteral("newer"));

@@ -1,6 +1,7 @@
 #include "enginetest.h"
 
 #include "rowcache_p.h"
+#include "valuefilter.h"
 
 #include <QFileInfo>
 
@@ -284,8 +285,7 @@ TEST_F(EngineTest, ACountMadeAheadIsTheViewsOwnCount)
     table->countAhead();
     EXPECT_EQ(table->recordCount(), 300);
 
-    table->setFilter(QStringLiteral("NAME='a*'"));
-    table->setFiltered(true);
+    filterByValue(*table, QStringLiteral("NAME"), QStringLiteral("a"), ValueMatch::Prefix);
     table->countAhead();
     EXPECT_EQ(table->recordCount(), 200);
 
@@ -299,8 +299,7 @@ TEST_F(EngineTest, ACountMadeAheadIsTheViewsOwnCount)
     EXPECT_EQ(table->recordCount(), 301);
 
     // Closing the database ends the counting connection as well: the file is released completely.
-    table->setFilter(QStringLiteral("NAME='A*'"));
-    table->setFiltered(true);
+    filterByValue(*table, QStringLiteral("NAME"), QStringLiteral("A"), ValueMatch::Prefix);
     table->countAhead();
     database.close();
     EXPECT_FALSE(QFileInfo::exists(database.filePath() + QStringLiteral("-wal")));
