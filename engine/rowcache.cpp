@@ -131,6 +131,7 @@ void RowCache::releaseStatements()
     for (Statement &statement : m_rowReader)
         statement.finalize();
     m_rowStatement.finalize();
+    m_oneRowStatement.finalize();
     m_resume.finalize();
     m_resumeNext = -1;
 }
@@ -705,44 +706,47 @@ const Page &RowCache::loadedPage(int index)
     // In row-id order (integer keys, query results) the passed rows are read on with a range scan.
     if (m_view.orderBy.isEmpty() && (index == m_resumeNext || index == m_lastWindowEnd) && resumeRows(index, page))
         return pageFor(page);
-    // Passed rows of this page: fetch a window of them by their ids with one statement.
-    constexpr int kWindow = 64;
-    if (!m_rowStatement.isValid()) {
-        QStringList marks;
-        for (int i = 1; i <= kWindow; ++i)
-            marks.append(QStringLiteral("?%1").arg(i));
-        m_rowStatement = Statement(reading(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
-                                                 .arg(m_view.rowidExpr, m_view.selectList, m_view.fromClause,
-                                                      marks.join(QLatin1String(", "))));
-    }
     // Reading on from the last window takes a whole window; a single jump (a search) takes a screenful,
-    // or a few rows when no view said how many it shows.
-    const int window = index == m_lastWindowEnd ? kWindow : qBound(8, m_rowsShown, kWindow);
+    // or the row alone when no view said how many it shows (a card): a move on from there reads on.
+    constexpr int kWindow = 64;
+    const int window = index == m_lastWindowEnd ? kWindow : qBound(1, m_rowsShown, kWindow);
     const int last = qMin(qMin(int(m_ids.size()), (page + 1) * m_pageSize), index + window);
     m_lastWindowEnd = last;
     QHash<qint64, int> wanted;
-    m_rowStatement.reset();
     {
         const Page &filled = pageFor(page);
         for (int i = index; i < last; ++i) {
-            if (!filled.isLoaded(size_t(i % m_pageSize))) {
+            if (!filled.isLoaded(size_t(i % m_pageSize)))
                 wanted.insert(m_ids.at(i), i);
-                m_rowStatement.bind(int(wanted.size()), m_ids.at(i));
-            }
         }
     }
-    sqlite3_stmt *statement = m_rowStatement.handle();
+    // One row is read by its id alone; more with one statement that lists their ids (SQLite builds a
+    // table of the list, which costs more than the row itself when there is one).
+    Statement &reader = wanted.size() == 1 ? m_oneRowStatement : m_rowStatement;
+    if (!reader.isValid()) {
+        QStringList marks;
+        for (int i = 1; i <= (wanted.size() == 1 ? 1 : kWindow); ++i)
+            marks.append(QStringLiteral("?%1").arg(i));
+        reader = Statement(reading(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                                          .arg(m_view.rowidExpr, m_view.selectList, m_view.fromClause,
+                                               marks.join(QLatin1String(", "))));
+    }
+    reader.reset();
+    int mark = 0;
+    for (auto w = wanted.cbegin(); w != wanted.cend(); ++w)
+        reader.bind(++mark, w.key());
+    sqlite3_stmt *statement = reader.handle();
     try {
-        while (m_rowStatement.step()) {
+        while (reader.step()) {
             const int at = wanted.value(sqlite3_column_int64(statement, 0), -1);
             if (at >= 0)
                 storeFrom(statement, at, 1);
         }
     } catch (...) {
-        m_rowStatement.reset();
+        reader.reset();
         throw;
     }
-    m_rowStatement.reset();
+    reader.reset();
     // A row deleted meanwhile reads as empty values.
     ++m_generation;
     Page &filled = pageFor(page);

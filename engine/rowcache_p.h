@@ -259,7 +259,8 @@ private:
     quint64 m_generation = 0;
     Page *m_lastPage = nullptr; // the page used last, found without a lookup
     int m_lastPageNumber = -1;
-    Statement m_rowStatement;
+    Statement m_rowStatement; // rows by a list of ids
+    Statement m_oneRowStatement; // a row by its id
     Statement m_resume;
     int m_resumeNext = -1;
     int m_lastWindowEnd = -1;

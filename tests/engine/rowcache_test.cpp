@@ -76,14 +76,19 @@ TEST_F(RowCacheTest, KeepsAtMostItsPagesAndDropsTheLeastRecentlyUsed)
 TEST_F(RowCacheTest, RowsReadBackwardsAndByJumpsMatchTheirIds)
 {
     fill(40);
-    openView({QStringLiteral("\"GRP\"")});
-    cache.readAllIds();
-    ASSERT_EQ(cache.knownIds(), 40);
-    for (int i = 39; i >= 0; i -= 3)
-        EXPECT_EQ(idOfRow(i), cache.idAt(i)) << i;
-    for (int i : {0, 33, 7, 21, 38, 2})
-        EXPECT_EQ(idOfRow(i), cache.idAt(i)) << i;
-    EXPECT_LE(cache.pagesHeld().size(), 2);
+    // A jump reads the row alone when no view shows rows (a card), a screenful when one does.
+    for (int shown : {0, 5}) {
+        SCOPED_TRACE(shown);
+        openView({QStringLiteral("\"GRP\"")});
+        cache.setRowsShown(shown);
+        cache.readAllIds();
+        ASSERT_EQ(cache.knownIds(), 40);
+        for (int i = 39; i >= 0; i -= 3)
+            EXPECT_EQ(idOfRow(i), cache.idAt(i)) << i;
+        for (int i : {0, 33, 7, 21, 38, 2, 3, 22})
+            EXPECT_EQ(idOfRow(i), cache.idAt(i)) << i;
+        EXPECT_LE(cache.pagesHeld().size(), 2);
+    }
 }
 
 TEST_F(RowCacheTest, PlacesAStoredRowWhereTheOrderPutsIt)
