@@ -4,7 +4,12 @@
 #include "datasource.h"
 #include "field.h"
 
+#include <QEvent>
 #include <QWidget>
+
+namespace {
+constexpr char kLoadOnlyWhenShown[] = "bikeLoadOnlyWhenShown";
+}
 
 FieldDataLink::FieldDataLink(QWidget *control)
     : QObject(control)
@@ -67,7 +72,7 @@ void FieldDataLink::connectSource()
     auto stateChanged = [this] {
         if (!dataset() || !dataset()->isOpen())
             m_errors.rearm();
-        reload();
+        refresh();
         Q_EMIT editingChanged(canModify());
     };
     m_connections = {
@@ -76,8 +81,8 @@ void FieldDataLink::connectSource()
             m_errors.rearm();
             stateChanged();
         }),
-        connect(m_source, &db::DataSource::dataChanged, this, &FieldDataLink::reload),
-        connect(m_source, &db::DataSource::scrolled, this, &FieldDataLink::reload),
+        connect(m_source, &db::DataSource::dataChanged, this, &FieldDataLink::refresh),
+        connect(m_source, &db::DataSource::scrolled, this, &FieldDataLink::refresh),
         connect(m_source, &db::DataSource::recordChanged, this, &FieldDataLink::onRecordChanged),
     };
 }
@@ -85,7 +90,7 @@ void FieldDataLink::connectSource()
 void FieldDataLink::onRecordChanged(db::Field *changed)
 {
     if (!changed || changed == field())
-        reload();
+        refresh();
 }
 
 db::Dataset *FieldDataLink::dataset() const
@@ -135,10 +140,43 @@ void FieldDataLink::setReadOnly(bool readOnly)
     Q_EMIT editingChanged(canModify());
 }
 
+void FieldDataLink::loadOnlyWhenShown(QWidget *window)
+{
+    window->setProperty(kLoadOnlyWhenShown, true);
+}
+
 void FieldDataLink::reload()
 {
+    if (m_waiting) {
+        m_waiting = false;
+        control()->removeEventFilter(this);
+    }
     if (m_load)
         m_errors.run(m_load);
+}
+
+void FieldDataLink::refresh()
+{
+    QWidget *shownIn = control();
+    if (!shownIn->isVisible()) {
+        const QWidget *window = shownIn->window();
+        if (!window->isVisible() && window->property(kLoadOnlyWhenShown).toBool()) {
+            if (!m_waiting) {
+                m_waiting = true;
+                shownIn->installEventFilter(this);
+            }
+            return;
+        }
+    }
+    reload();
+}
+
+bool FieldDataLink::eventFilter(QObject *watched, QEvent *event)
+{
+    // A control is shown before its window's own show event, so the window finds it loaded.
+    if (m_waiting && watched == control() && event->type() == QEvent::Show)
+        reload();
+    return false;
 }
 
 QString FieldDataLink::displayText()

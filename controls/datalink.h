@@ -62,6 +62,12 @@ public:
     // Runs load now.
     void reload();
 
+    // A window that lives hidden between its uses (a card made at start) lets its controls wait while it
+    // is hidden: a record moved or changed meanwhile is loaded when the control is shown again, instead
+    // of every move of the table laying out texts that nobody sees. Other windows load at once, shown or
+    // not.
+    static void loadOnlyWhenShown(QWidget *window);
+
     // The field's texts for the control; never throw (see above). Empty while there is no field.
     QString displayText();
     QString editText();
@@ -72,9 +78,14 @@ Q_SIGNALS:
     // The editing state or the read-only flag changed; controls update their read-only look.
     void editingChanged(bool canModify);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void connectSource();
     void onRecordChanged(db::Field *field);
+    // Loads now, or when the control is shown if its window waits (loadOnlyWhenShown) and is hidden.
+    void refresh();
 
     QPointer<db::DataSource> m_source;
     QString m_fieldName;
@@ -84,6 +95,7 @@ private:
     std::function<void()> m_load;
     std::function<void()> m_commit;
     bool m_readOnly = false;
+    bool m_waiting = false; // a load waits for the control to be shown
     QList<QMetaObject::Connection> m_connections;
     DisplayErrors m_errors;
 };

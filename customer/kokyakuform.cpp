@@ -3,6 +3,7 @@
 
 #include "bikemodule.h"
 #include "commandguard.h"
+#include "datalink.h"
 #include "errors.h"
 #include "familygrid.h"
 #include "focusmanager.h"
@@ -41,6 +42,9 @@ KokyakuForm::KokyakuForm(BikeModule &module, QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(kKokyakuForm);
+    // Made at start and shown now and then: while hidden, its controls do not follow every move of the
+    // browsers over the same table; they load when the card is shown.
+    FieldDataLink::loadOnlyWhenShown(this);
     m_kit = new RecordFormKit(this, ui->StatusBar1);
     m_kit->setCurrentTable([this] { return kitTable(); });
     m_kit->setPageKeysMoveRecords(true);

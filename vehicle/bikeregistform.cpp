@@ -3,6 +3,7 @@
 
 #include "bikemodule.h"
 #include "commandguard.h"
+#include "datalink.h"
 #include "dbcontrols.h"
 #include "focusmanager.h"
 #include "formregistration.h"
@@ -74,6 +75,9 @@ BikeRegistForm::BikeRegistForm(BikeModule &module, QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(kBikeRegistForm);
+    // Made at start and shown now and then: while hidden, its controls do not follow every move of the
+    // browsers over the same table; they load when the card is shown.
+    FieldDataLink::loadOnlyWhenShown(this);
     m_kit = new RecordFormKit(this, ui->StatusBar1);
     m_kit->setCurrentTable([this] { return kitTable(); });
     m_kit->setPageKeysMoveRecords(true);

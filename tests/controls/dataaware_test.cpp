@@ -164,6 +164,54 @@ TEST_F(DataAwareTest, EscapeRestoresTheStoredTextAndCancelShowsItAgain)
     EXPECT_EQ(name->text(), QStringLiteral("顧客1"));
 }
 
+// A window that lives hidden between uses lets its controls wait while it is hidden; they show the
+// current record when they are shown. Other windows, and a hidden part of a shown window, load at once.
+TEST_F(DataAwareTest, ControlsOfAHiddenWaitingWindowLoadWhenShown)
+{
+    addCustomers(3);
+    auto *name = add(new DBEdit);
+    name->setDataSource(&source);
+    name->setDataField(QStringLiteral("NAME"));
+    auto *panel = add(new QWidget);
+    auto *label = new DBText(panel);
+    label->setDataSource(&source);
+    label->setDataField(QStringLiteral("NAME"));
+    QWidget other;
+    auto *elsewhere = new DBEdit(&other);
+    elsewhere->setDataSource(&source);
+    elsewhere->setDataField(QStringLiteral("NAME"));
+    FieldDataLink::loadOnlyWhenShown(window);
+
+    customers.next(); // never shown yet: it waits too
+    EXPECT_EQ(name->text(), QStringLiteral("顧客1"));
+    EXPECT_EQ(elsewhere->text(), QStringLiteral("顧客2")); // not a waiting window
+    showWindow();
+    EXPECT_EQ(name->text(), QStringLiteral("顧客2"));
+    EXPECT_EQ(label->text(), QStringLiteral("顧客2"));
+
+    panel->hide(); // a hidden part of a shown window follows at once
+    customers.next();
+    EXPECT_EQ(label->text(), QStringLiteral("顧客3"));
+    EXPECT_EQ(name->text(), QStringLiteral("顧客3"));
+
+    window->hide(); // a move and a change of the data while hidden
+    customers.first();
+    database.execute(QStringLiteral("UPDATE KOKYAKU SET NAME = 'あ' WHERE ID = 1"));
+    customers.refresh();
+    EXPECT_EQ(name->text(), QStringLiteral("顧客3"));
+    window->show();
+    EXPECT_EQ(name->text(), QStringLiteral("あ"));
+    EXPECT_EQ(label->text(), QStringLiteral("顧客3")); // its panel is still hidden: it waits on
+    panel->show();
+    EXPECT_EQ(label->text(), QStringLiteral("あ"));
+
+    // Loading on demand still loads at once.
+    window->hide();
+    customers.next();
+    name->dataLink()->reload();
+    EXPECT_EQ(name->text(), QStringLiteral("顧客2"));
+}
+
 TEST_F(DataAwareTest, RadioGroupStoresValuesThatDifferFromItsItems)
 {
     db::Table bicycles(&database);
