@@ -12,6 +12,7 @@
 
 #include "benchsupport.h"
 #include "bikemodule.h"
+#include "bikeregistform.h"
 #include "dbgrid.h"
 #include "messages.h"
 #include "syajyoform.h"
@@ -63,15 +64,18 @@ void prepare()
     sqlite3_close(connection);
 }
 
+// The program as it runs: the vehicle card made at start and hidden, the browser shown.
 struct Program {
     bench::QuietMessages messages{msg::Answer::No, true};
     BikeModule module;
+    std::unique_ptr<BikeRegistForm> card;
     std::unique_ptr<SyaJyoForm> form;
     DBGrid *grid = nullptr;
     Program()
     {
         msg::install(&messages);
         module.start(false);
+        card = std::make_unique<BikeRegistForm>(module);
         form = std::make_unique<SyaJyoForm>(module);
         form->resize(1200, 800);
         form->show();
@@ -81,6 +85,7 @@ struct Program {
     ~Program()
     {
         form.reset();
+        card.reset();
         msg::install(nullptr);
     }
     Program(const Program &) = delete;
