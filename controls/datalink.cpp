@@ -5,11 +5,54 @@
 #include "field.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
-constexpr char kLoadOnlyWhenShown[] = "bikeLoadOnlyWhenShown";
-}
+
+// The loads that wait in a hidden window (FieldDataLink::loadOnlyWhenShown), run when the window asks
+// for them before it shows, or else as it is shown.
+class WaitingLoads : public QObject {
+public:
+    explicit WaitingLoads(QWidget *window)
+        : QObject(window)
+    {
+        window->setProperty(kProperty, QVariant::fromValue<QObject *>(this));
+        window->installEventFilter(this);
+    }
+
+    static WaitingLoads *of(const QWidget *window)
+    {
+        return dynamic_cast<WaitingLoads *>(window->property(kProperty).value<QObject *>());
+    }
+
+    void add(FieldDataLink *link) { m_links.append(link); }
+
+    void loadAll()
+    {
+        const QList<QPointer<FieldDataLink>> links = std::exchange(m_links, {});
+        for (const QPointer<FieldDataLink> &link : links) {
+            if (link && link->isWaiting())
+                link->reload();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Show)
+            loadAll();
+        return false;
+    }
+
+private:
+    static constexpr char kProperty[] = "bikeWaitingLoads";
+    QList<QPointer<FieldDataLink>> m_links;
+};
+
+} // namespace
 
 FieldDataLink::FieldDataLink(QWidget *control)
     : QObject(control)
@@ -142,41 +185,36 @@ void FieldDataLink::setReadOnly(bool readOnly)
 
 void FieldDataLink::loadOnlyWhenShown(QWidget *window)
 {
-    window->setProperty(kLoadOnlyWhenShown, true);
+    if (!WaitingLoads::of(window))
+        new WaitingLoads(window);
+}
+
+void FieldDataLink::loadWaiting(QWidget *window)
+{
+    if (WaitingLoads *waiting = WaitingLoads::of(window))
+        waiting->loadAll();
 }
 
 void FieldDataLink::reload()
 {
-    if (m_waiting) {
-        m_waiting = false;
-        control()->removeEventFilter(this);
-    }
+    m_waiting = false;
     if (m_load)
         m_errors.run(m_load);
 }
 
 void FieldDataLink::refresh()
 {
-    QWidget *shownIn = control();
-    if (!shownIn->isVisible()) {
-        const QWidget *window = shownIn->window();
-        if (!window->isVisible() && window->property(kLoadOnlyWhenShown).toBool()) {
+    QWidget *window = control()->window();
+    if (!window->isVisible()) {
+        if (WaitingLoads *waiting = WaitingLoads::of(window)) {
             if (!m_waiting) {
                 m_waiting = true;
-                shownIn->installEventFilter(this);
+                waiting->add(this);
             }
             return;
         }
     }
     reload();
-}
-
-bool FieldDataLink::eventFilter(QObject *watched, QEvent *event)
-{
-    // A control is shown before its window's own show event, so the window finds it loaded.
-    if (m_waiting && watched == control() && event->type() == QEvent::Show)
-        reload();
-    return false;
 }
 
 QString FieldDataLink::displayText()

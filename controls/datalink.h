@@ -63,10 +63,14 @@ public:
     void reload();
 
     // A window that lives hidden between its uses (a card made at start) lets its controls wait while it
-    // is hidden: a record moved or changed meanwhile is loaded when the control is shown again, instead
-    // of every move of the table laying out texts that nobody sees. Other windows load at once, shown or
-    // not.
+    // is hidden: a record moved or changed meanwhile is loaded when the window is shown again, instead of
+    // every move of the table laying out texts that nobody sees. The window loads them with loadWaiting()
+    // just before it shows (in its setVisible), while its controls are still hidden; otherwise they load
+    // as it is shown. Other windows load at once, shown or not.
     static void loadOnlyWhenShown(QWidget *window);
+    static void loadWaiting(QWidget *window);
+    // A load waits for the window to be shown.
+    bool isWaiting() const { return m_waiting; }
 
     // The field's texts for the control; never throw (see above). Empty while there is no field.
     QString displayText();
@@ -78,13 +82,10 @@ Q_SIGNALS:
     // The editing state or the read-only flag changed; controls update their read-only look.
     void editingChanged(bool canModify);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void connectSource();
     void onRecordChanged(db::Field *field);
-    // Loads now, or when the control is shown if its window waits (loadOnlyWhenShown) and is hidden.
+    // Loads now, or when its window is shown if the window waits (loadOnlyWhenShown) and is hidden.
     void refresh();
 
     QPointer<db::DataSource> m_source;
@@ -95,7 +96,7 @@ private:
     std::function<void()> m_load;
     std::function<void()> m_commit;
     bool m_readOnly = false;
-    bool m_waiting = false; // a load waits for the control to be shown
+    bool m_waiting = false;
     QList<QMetaObject::Connection> m_connections;
     DisplayErrors m_errors;
 };

@@ -249,6 +249,14 @@ RecordFormKit::Table KokyakuForm::familyTable() const
     return {m_module.KazokuTable(), {}, true};
 }
 
+void KokyakuForm::setVisible(bool visible)
+{
+    // The controls that waited while the card was hidden take the current record before it shows.
+    if (visible)
+        FieldDataLink::loadWaiting(this);
+    QDialog::setVisible(visible);
+}
+
 void KokyakuForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

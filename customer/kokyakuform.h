@@ -47,6 +47,8 @@ public:
     // focus into the name. Runs when the form is shown and when a window it opened closes.
     void FormActivate();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void reject() override; // the close box, Alt+F4, "閉じる(&C)"

@@ -308,6 +308,14 @@ db::Table *BikeRegistForm::currentTable() const
     return current().table;
 }
 
+void BikeRegistForm::setVisible(bool visible)
+{
+    // The controls that waited while the card was hidden take the current record before it shows.
+    if (visible)
+        FieldDataLink::loadWaiting(this);
+    QDialog::setVisible(visible);
+}
+
 void BikeRegistForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

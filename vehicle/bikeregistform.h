@@ -55,6 +55,8 @@ public:
     // Activation: ActiveFormName, the shop's data, and the set-up of the page on show.
     void FormActivate();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void reject() override; // the close box, Escape is ignored, "閉じる(&C)"

@@ -165,7 +165,8 @@ TEST_F(DataAwareTest, EscapeRestoresTheStoredTextAndCancelShowsItAgain)
 }
 
 // A window that lives hidden between uses lets its controls wait while it is hidden; they show the
-// current record when they are shown. Other windows, and a hidden part of a shown window, load at once.
+// current record when the window is shown, or when it loads them before it shows. Other windows load at
+// once, and so does a hidden part of a shown window.
 TEST_F(DataAwareTest, ControlsOfAHiddenWaitingWindowLoadWhenShown)
 {
     addCustomers(3);
@@ -192,24 +193,23 @@ TEST_F(DataAwareTest, ControlsOfAHiddenWaitingWindowLoadWhenShown)
     panel->hide(); // a hidden part of a shown window follows at once
     customers.next();
     EXPECT_EQ(label->text(), QStringLiteral("顧客3"));
-    EXPECT_EQ(name->text(), QStringLiteral("顧客3"));
 
-    window->hide(); // a move and a change of the data while hidden
+    window->hide(); // a move and a change of the data while hidden, loaded before the window shows
     customers.first();
     database.execute(QStringLiteral("UPDATE KOKYAKU SET NAME = 'あ' WHERE ID = 1"));
     customers.refresh();
     EXPECT_EQ(name->text(), QStringLiteral("顧客3"));
-    window->show();
+    FieldDataLink::loadWaiting(window);
     EXPECT_EQ(name->text(), QStringLiteral("あ"));
-    EXPECT_EQ(label->text(), QStringLiteral("顧客3")); // its panel is still hidden: it waits on
-    panel->show();
-    EXPECT_EQ(label->text(), QStringLiteral("あ"));
+    EXPECT_EQ(label->text(), QStringLiteral("あ")); // in a hidden panel too
 
     // Loading on demand still loads at once.
-    window->hide();
     customers.next();
     name->dataLink()->reload();
     EXPECT_EQ(name->text(), QStringLiteral("顧客2"));
+    EXPECT_EQ(label->text(), QStringLiteral("あ"));
+    window->show();
+    EXPECT_EQ(label->text(), QStringLiteral("顧客2"));
 }
 
 TEST_F(DataAwareTest, RadioGroupStoresValuesThatDifferFromItsItems)
