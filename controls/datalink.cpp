@@ -204,9 +204,11 @@ void FieldDataLink::reload()
 
 void FieldDataLink::refresh()
 {
-    QWidget *window = control()->window();
-    if (!window->isVisible()) {
-        if (WaitingLoads *waiting = WaitingLoads::of(window)) {
+    // A control on screen loads at once; only a hidden one looks for its window (every move reaches here).
+    if (!control()->isVisible()) {
+        const QWidget *window = control()->window();
+        WaitingLoads *waiting = window->isVisible() ? nullptr : WaitingLoads::of(window);
+        if (waiting) {
             if (!m_waiting) {
                 m_waiting = true;
                 waiting->add(this);
