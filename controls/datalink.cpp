@@ -205,14 +205,15 @@ void FieldDataLink::reload()
 void FieldDataLink::refresh()
 {
     // A control on screen loads at once; only a hidden one looks for its window (every move reaches here).
+    // One that waits already is in the list of its window, which has not been shown since.
     if (!control()->isVisible()) {
+        if (m_waiting)
+            return;
         const QWidget *window = control()->window();
         WaitingLoads *waiting = window->isVisible() ? nullptr : WaitingLoads::of(window);
         if (waiting) {
-            if (!m_waiting) {
-                m_waiting = true;
-                waiting->add(this);
-            }
+            m_waiting = true;
+            waiting->add(this);
             return;
         }
     }

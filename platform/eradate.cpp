@@ -222,21 +222,24 @@ void appendPadded(QString &out, int value, int width)
 
 QString display(const QDate &date)
 {
-    if (!date.isValid() || date.year() == 1899)
+    // "ggee/mm/dd" spelt out: a grid shows one of these for every date cell it paints, so the date is
+    // split into its parts once.
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year == 1899)
         return {};
-    if (date.year() < 1869)
+    if (year < 1869)
         return format(date, QStringLiteral("yyyy/mm/dd"));
-    // "ggee/mm/dd" spelt out: a grid shows one of these for every date cell it paints.
     const Era *era = eraOf(date);
     QString out;
     out.reserve(12);
     if (era)
         out += era->name;
-    appendPadded(out, era ? date.year() - era->start.year() + 1 : date.year(), 2);
+    appendPadded(out, era ? year - era->offset : year, 2);
     out += QLatin1Char('/');
-    appendPadded(out, date.month(), 2);
+    appendPadded(out, month, 2);
     out += QLatin1Char('/');
-    appendPadded(out, date.day(), 2);
+    appendPadded(out, day, 2);
     return out;
 }
 
