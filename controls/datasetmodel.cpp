@@ -341,9 +341,10 @@ int DatasetModel::recNoOfRow(int row) const
     return row == m_insertRow ? 0 : row;
 }
 
-db::Field *DatasetModel::fieldAt(int column) const
+db::Field *DatasetModel::fieldAt(int column) const { return fieldOf(dataset(), column); }
+
+db::Field *DatasetModel::fieldOf(db::Dataset *ds, int column) const
 {
-    db::Dataset *ds = dataset();
     if (!ds || !ds->isOpen() || column < 0 || column >= m_columns.size())
         return nullptr;
     if (m_fieldsOf != ds || m_fields.size() != m_columns.size()) {
@@ -367,15 +368,17 @@ bool DatasetModel::isEditable(const QModelIndex &index) const
 
 QString DatasetModel::cellText(int row, int column, bool forEditing) const
 {
-    db::Field *field = fieldAt(column);
+    // A view asks for every cell it paints: the dataset and its current record are looked up once here.
+    db::Dataset *ds = dataset();
+    db::Field *field = fieldOf(ds, column);
     if (!field)
         return {};
-    if (row == currentRow()) {
+    const int recNo = ds->recNo();
+    if (row == (m_insertRow >= 0 ? m_insertRow : recNo - 1)) {
         return m_errors.textOr([&] { return forEditing ? field->editText() : field->displayText(); },
                                [&] { return field->asString(); });
     }
-    const db::Dataset *ds = dataset();
-    int offset = row + 1 - ds->recNo();
+    int offset = row + 1 - recNo;
     if (m_insertRow >= 0) // stored rows are read relative to the new record's place; those below it shift
         offset = row < m_insertRow ? row - m_insertRow : row - 1 - m_insertRow;
     return m_errors.textOr(

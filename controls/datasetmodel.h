@@ -107,6 +107,7 @@ Q_SIGNALS:
 
 private:
     QString cellText(int row, int column, bool forEditing) const;
+    db::Field *fieldOf(db::Dataset *ds, int column) const; // fieldAt() for the dataset already at hand
     int computeInsertRow() const;
     void recordsChanged(); // the records changed, the columns stay
     void tellRecords();    // tells the views of the records that changed

@@ -138,8 +138,9 @@ TEST_F(DatasetModelTest, ALargeDatasetIsReportedInStepsAndAlwaysAsFarAsTheCurren
         // Opened again, the dataset starts over; a move beyond the rows reported reports as far as it.
         customers.close();
         customers.open();
-        if (exact)
+        if (exact) {
             EXPECT_EQ(model.rowCount(), first);
+        }
         customers.setRecNo(2 * first + 300);
         EXPECT_GE(model.rowCount(), 2 * first + 300);
         EXPECT_EQ(model.currentRow(), 2 * first + 299);
@@ -155,8 +156,9 @@ TEST_F(DatasetModelTest, ALargeDatasetIsReportedInStepsAndAlwaysAsFarAsTheCurren
         EXPECT_EQ(model.rowCount(), 5);
         EXPECT_EQ(model.index(4, 0).data().toString(), QStringLiteral("顧客5"));
         customers.setFiltered(false);
-        if (exact)
+        if (exact) {
             EXPECT_EQ(model.rowCount(), kRecords);
+        }
         customers.last();
         EXPECT_EQ(model.index(kRecords - 1, 0).data().toString(), QStringLiteral("顧客%1").arg(kRecords));
         customers.setFilter(QString());

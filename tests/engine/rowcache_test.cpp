@@ -216,8 +216,9 @@ TEST_F(RowCacheTest, RowsReadAgainWithOtherConditionValuesShowOnlyTheirOwnValues
             const detail::RowView row = cache.row(i);
             ids << row.value(0).toLongLong();
             EXPECT_EQ(row.isNull(1), step.namesNull) << step.group << " " << i;
-            if (!step.namesNull)
+            if (!step.namesNull) {
                 EXPECT_EQ(row.value(2).toInt(), step.group);
+            }
         }
         EXPECT_EQ(ids, step.ids) << step.group;
         EXPECT_EQ(cache.count(), step.ids.size());
