@@ -108,7 +108,24 @@ void DBEdit::focusInEvent(QFocusEvent *event)
 {
     if (!isModified() && m_link->isEditing())
         load();
-    QLineEdit::focusInEvent(event);
+    // Entered by key, QLineEdit selects the whole text in a way that lays the text out again (a window
+    // that opens pays it for its first edit). Selecting it first where it is selected on entry, or
+    // entering as by any other means where it is not, ends the same without that second layout.
+    const Qt::FocusReason reason = event->reason();
+    const bool byKey = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                    || reason == Qt::ShortcutFocusReason;
+    if (byKey && inputMask().isEmpty()) {
+        if (m_selectOnEntry) {
+            if (!hasSelectedText())
+                setSelection(0, int(text().size()));
+            QLineEdit::focusInEvent(event);
+        } else {
+            QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+            QLineEdit::focusInEvent(&plain);
+        }
+    } else {
+        QLineEdit::focusInEvent(event);
+    }
     if (!m_selectOnEntry) {
         deselect();
         end(false);

@@ -164,6 +164,49 @@ TEST_F(DataAwareTest, EscapeRestoresTheStoredTextAndCancelShowsItAgain)
     EXPECT_EQ(name->text(), QStringLiteral("顧客1"));
 }
 
+// Entered by Tab or Shift+Tab, an edit selects its whole text unless it is told not to (then the caret
+// goes to the end); a masked edit puts the caret where typing works.
+TEST_F(DataAwareTest, EditEnteredByKeySelectsItsTextOrPutsTheCaret)
+{
+    addCustomers(1);
+    database.execute(QStringLiteral("UPDATE KOKYAKU SET POST_CODE = '4300946' WHERE ID = 1"));
+    customers.refresh();
+    customers.fieldByName(QStringLiteral("POST_CODE"))->setEditMask(QStringLiteral("000\\-9999;0;_"));
+    auto *start = add(new DBEdit);
+    auto *selecting = add(new DBEdit);
+    auto *placing = add(new DBEdit);
+    auto *masked = add(new DBEdit);
+    for (DBEdit *edit : {start, selecting, placing}) {
+        edit->setDataSource(&source);
+        edit->setDataField(QStringLiteral("NAME"));
+    }
+    masked->setDataSource(&source);
+    masked->setDataField(QStringLiteral("POST_CODE"));
+    placing->setSelectOnEntry(false);
+    showWindow();
+
+    const struct {
+        const char *name;
+        DBEdit *edit;
+        Qt::Key key;
+        QString selected;
+        int caret;
+    } cases[] = {
+        {"selecting", selecting, Qt::Key_Tab, QStringLiteral("顧客1"), 3},
+        {"placing", placing, Qt::Key_Tab, QString(), 3},
+        {"masked", masked, Qt::Key_Tab, QString(), 0},
+        {"placing again", placing, Qt::Key_Backtab, QString(), 3},
+        {"selecting again", selecting, Qt::Key_Backtab, QStringLiteral("顧客1"), 3},
+    };
+    start->setFocus();
+    for (const auto &c : cases) {
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_EQ(QApplication::focusWidget(), c.edit) << c.name;
+        EXPECT_EQ(c.edit->selectedText(), c.selected) << c.name;
+        EXPECT_EQ(c.edit->cursorPosition(), c.caret) << c.name;
+    }
+}
+
 // A window that lives hidden between uses lets its controls wait while it is hidden; they show the
 // current record when the window is shown, or when it loads them before it shows. Other windows load at
 // once, and so does a hidden part of a shown window.
