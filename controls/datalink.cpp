@@ -5,6 +5,7 @@
 #include "field.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,15 +19,16 @@ class WaitingLoads : public QObject {
 public:
     explicit WaitingLoads(QWidget *window)
         : QObject(window)
+        , m_window(window)
     {
-        window->setProperty(kProperty, QVariant::fromValue<QObject *>(this));
+        windows().insert(window, this);
         window->installEventFilter(this);
     }
+    ~WaitingLoads() override { windows().remove(m_window); }
 
-    static WaitingLoads *of(const QWidget *window)
-    {
-        return dynamic_cast<WaitingLoads *>(window->property(kProperty).value<QObject *>());
-    }
+    // A hidden control asks on the first move after its window was shown: a hash lookup, not a search
+    // through the window's properties.
+    static WaitingLoads *of(const QWidget *window) { return windows().value(window); }
 
     void add(FieldDataLink *link) { m_links.append(link); }
 
@@ -48,7 +50,14 @@ protected:
     }
 
 private:
-    static constexpr char kProperty[] = "bikeWaitingLoads";
+    // The windows that wait, each with its list. Never destroyed: a window may outlive static objects.
+    static QHash<const QWidget *, WaitingLoads *> &windows()
+    {
+        static auto *waiting = new QHash<const QWidget *, WaitingLoads *>;
+        return *waiting;
+    }
+
+    const QWidget *m_window;
     QList<QPointer<FieldDataLink>> m_links;
 };
 
