@@ -8,6 +8,7 @@
 #include "commandguard.h"
 #include "customerchooser.h"
 #include "errors.h"
+#include "eventloop.h"
 #include "findkform.h"
 #include "homestart.h"
 #include "hokenform.h"
@@ -61,6 +62,7 @@ public:
 
 int runBike(int argc, char *argv[])
 {
+    useQtEventLoop();
     QApplication app(argc, argv);
     // The title names the message boxes; it is not set as the display name, which the platform would add
     // to every window's caption.

@@ -9,6 +9,7 @@
 #include "benchsupport.h"
 #include "automatic.h"
 #include "bikemodule.h"
+#include "eventloop.h"
 #include "messages.h"
 #include "registry.h"
 #include "table.h"
@@ -123,6 +124,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    useQtEventLoop(); // as the program runs
     QApplication app(argc, argv);
     return bench::runAndReport(argc, argv, "Removal of expired policies", {{"Removal", "Removal_Ours", "Removal_Raw", 2.0}});
 }

@@ -8,6 +8,7 @@
 #include "database.h"
 #include "datasource.h"
 #include "dbgrid.h"
+#include "eventloop.h"
 #include "table.h"
 
 #include <QApplication>
@@ -155,6 +156,7 @@ BENCHMARK(Raw_ScrollToLastScreen)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    useQtEventLoop(); // as the program runs
     QApplication app(argc, argv);
     return bench::runAndReport(argc, argv, "Data grid over 1,000,000 customers",
                                {{"OpenFirstScreen", "Grid_OpenFirstScreen", "Raw_OpenFirstScreen", 3.0},

@@ -24,6 +24,7 @@
 #include "database.h"
 #include "datasource.h"
 #include "dbgrid.h"
+#include "eventloop.h"
 #include "kokjyoform.h"
 #include "messages.h"
 #include "statusbar.h"
@@ -489,6 +490,7 @@ void registerBenchmarks()
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    useQtEventLoop(); // as the program runs
     QApplication app(argc, argv);
     bench::QuietMessages messages(msg::Answer::No, true);
     msg::install(&messages);

@@ -12,6 +12,7 @@
 #include "dataset.h"
 #include "datasource.h"
 #include "dbgrid.h"
+#include "eventloop.h"
 #include "table.h"
 #include "explorerform.h"
 #include "messages.h"
@@ -287,6 +288,7 @@ BENCHMARK(Raw_Rebuild)->Unit(benchmark::kMillisecond)->Iterations(2);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    useQtEventLoop(); // as the program runs
     QApplication app(argc, argv);
     return bench::runAndReport(argc, argv, "Data explorer over 300,000 mopeds",
                                {{"OpenNode", "Explorer_OpenNode", "Raw_OpenNode", 3.0},

@@ -11,6 +11,7 @@
 
 #include "aliases.h"
 #include "catalogue.h"
+#include "eventloop.h"
 #include "labelforms.h"
 #include "listforms.h"
 #include "lrprinters.h"
@@ -380,6 +381,7 @@ int main(int argc, char **argv)
     g_home = &home;
     qputenv("BIKE_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    useQtEventLoop(); // as the program runs
     QApplication app(argc, argv);
     db::catalogue::createDatabaseFolder(db::aliases::folder(QStringLiteral("Vova")));
     benchmark::Initialize(&argc, argv);

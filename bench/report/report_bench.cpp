@@ -1,6 +1,7 @@
 // A 1,000-page list report printed to PDF by the page engine, beside the same pages drawn with bare
 // QPainter calls (the same texts, fonts and ruled lines) in one run; prints the engine's ratio.
 
+#include "eventloop.h"
 #include "lightrep.h"
 #include "lrprinters.h"
 
@@ -191,6 +192,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    useQtEventLoop(); // as the program runs
     QApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;

@@ -14,6 +14,7 @@
 #include "bikemodule.h"
 #include "bikeregistform.h"
 #include "dbgrid.h"
+#include "eventloop.h"
 #include "messages.h"
 #include "syajyoform.h"
 #include "table.h"
@@ -323,6 +324,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    useQtEventLoop(); // as the program runs
     QApplication app(argc, argv);
     return bench::runAndReport(argc, argv, "Vehicle browser over 300,000 mopeds",
                                {{"FirstScreen", "FirstScreen_Ours", "FirstScreen_Raw", 3},

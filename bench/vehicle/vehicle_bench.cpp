@@ -19,6 +19,7 @@
 #include "benchsupport.h"
 #include "bikemodule.h"
 #include "bikeregistform.h"
+#include "eventloop.h"
 #include "field.h"
 #include "messages.h"
 #include "statustexts.h"
@@ -354,6 +355,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    useQtEventLoop(); // as the program runs
     QApplication app(argc, argv);
     const int result = bench::runAndReport(argc, argv, "Vehicle card over 300,000 mopeds",
                                {{"Card open", "Card_Open", "Raw_ThreeSelects", 2},
